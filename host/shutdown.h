@@ -1,7 +1,7 @@
 // How the player ends: the exit handler, the requests to end that come from
 // the system (signals, a logoff), and a display that goes away under the
 // player. `Shutdown` is shared; the rest is each platform's own
-// (shutdown_posix.cpp, shutdown_windows.cpp, shutdown_web.cpp).
+// (shutdown_linux.cpp, shutdown_windows.cpp, shutdown_web.cpp).
 #pragma once
 
 #include <SDL_messagebox.h>

@@ -1,6 +1,6 @@
 // How the sound meets the system's sound service: what the player asks of
 // the service before the device opens, and the priority of the thread that
-// runs the sound callback. Each platform's own (sound_server_posix.cpp,
+// runs the sound callback. Each platform's own (sound_server_linux.cpp,
 // sound_server_windows.cpp, sound_server_web.cpp).
 #pragma once
 

@@ -23,7 +23,7 @@ PLAY="make cmake ninja-build g++ pkg-config libsdl2-dev libsdl2-image-dev cc65 l
 # through a private desktop sound server (PipeWire, its session manager and
 # PulseAudio service, on a D-Bus bus of its own) and plays and records with
 # the PulseAudio tools.
-TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev \
+TEST="libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev \
 xvfb xauth xdotool imagemagick libgl1-mesa-dri openbox xfonts-base x11-utils python3 \
 desktop-file-utils appstream man-db dpkg-dev file lintian valgrind \
 pipewire wireplumber pipewire-pulse pulseaudio-utils dbus"
