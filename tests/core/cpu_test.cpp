@@ -139,6 +139,29 @@ TEST_F(Cpu, RegisterSteppingAndTransfersWrapAndSetFlags) {
     EXPECT_EQ(N, machine.P);
 }
 
+// The seven flag instructions from every starting status byte: each sets or
+// clears its own bit, leaves the other seven as they were, and takes two
+// cycles. A mask that reached a neighbouring bit would pass any test that
+// starts with that bit already in the wanted state.
+TEST_F(Cpu, FlagInstructionsChangeTheirOwnBitFromEveryStatus) {
+    struct Case {
+        uint8_t opcode;
+        uint8_t bit;
+        bool set;
+    };
+    const Case cases[] = {{0x18, C, false}, {0x38, C, true},  {0x58, I, false}, {0x78, I, true},
+                          {0xB8, V, false}, {0xD8, D, false}, {0xF8, D, true}};
+    for (const Case& c : cases)
+        for (int p = 0; p < 256; p++) {
+            load_code({c.opcode});
+            machine.P = uint8_t(p);
+            ASSERT_EQ(2, step()) << std::hex << "op " << +c.opcode;
+            const uint8_t want = c.set ? uint8_t(p | c.bit) : uint8_t(p & ~c.bit);
+            ASSERT_EQ(want, machine.P) << std::hex << "op " << +c.opcode << " from " << p;
+            ASSERT_EQ(Code + 1, machine.PC);
+        }
+}
+
 // Shifts and rotates on A and in memory: the carry moves in and out, N and
 // Z follow the result, and the memory forms cost their fixed counts.
 TEST_F(Cpu, ShiftsAndRotatesMoveTheCarry) {

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "host/host.h"
+#include "host/input.h"
+#include "overlay/menu.h"
 #include "overlay/settings.h"
 #include "support/cartridge.h"
 #include "support/environment.h"
@@ -155,6 +158,33 @@ TEST_F(SettingsFile, WritesTheElevenLinesWithDefaultsByteForByte) {
     Load("Windowed=5\n");
     SaveSettings();
     EXPECT_EQ(Read(), DefaultFile);
+}
+
+// The file the player writes, against files kept from before any change to
+// how it is made: after the defaults, after a change of scale, and after a
+// binding captured through the menu's B row. The same bytes, in the same
+// order, on every system.
+TEST_F(SettingsFile, TheWrittenFileIsTheKeptOneByteForByte) {
+    const auto kept = [](const char* name) { return Read((std::string(HOST_GOLDEN_DIR "/") + name).c_str()); };
+    ApplyDefaultSettings();
+    SaveSettings();
+    EXPECT_EQ(Read(), kept("defaults.cfg"));
+
+    Config.Scale = 2;
+    SaveSettings();
+    EXPECT_EQ(Read(), kept("scale.cfg"));
+
+    uint8_t keys[256] = {};
+    KeyboardState = keys;
+    ResetHostState();
+    BuildMenu();
+    Host.CapturePending = true;
+    Host.CaptureItem = Host.BindingRowItems[6];
+    keys[0x0E] = 1; // K
+    ReadControls();
+    EXPECT_FALSE(Host.CapturePending);
+    SaveSettings();
+    EXPECT_EQ(Read(), kept("binding.cfg"));
 }
 
 TEST_F(SettingsFile, EverySettingSurvivesAWriteAndARead) {

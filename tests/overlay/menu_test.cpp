@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/host.h"
@@ -42,6 +44,8 @@ class Menu : public testing::Test {
     void SetUp() override {
         ResetHostState();
         Host.Window = window;
+        // A test that ended in full screen must not leave the next one there.
+        SDL_SetWindowFullscreen(window, 0);
         ApplyDefaultSettings();
         keys.fill(0);
         KeyboardState = keys.data();
@@ -305,4 +309,51 @@ TEST_F(Menu, AScaleFromTheFileNeverWrapsIntoAWindowSize) {
         SDL_GetWindowSize(window, &w, &h);
         EXPECT_FALSE(w == 256 && h == 224) << "scale " << scale;
     }
+}
+
+// The open overlay as a player sees it, pixel for pixel against a picture
+// looked at when it was made: every label, row, marker and the tint stay
+// where they were. Over a picture with every brightness, with 3x marked, the
+// pointer on 2x and the B row capturing (its "???" shown). Rewritten with
+// HALVENOR_GOLDEN_UPDATE=1; a mismatch leaves the picture drawn beside the
+// build for a look.
+TEST_F(Menu, TheOpenOverlayLooksAsItDidPixelForPixel) {
+    for (int y = 0; y < ScreenHeight; y++)
+        for (int x = 0; x < ScreenWidth; x++)
+            Canvas[y * ScreenWidth + x] = uint32_t(x) | uint32_t(y) << 8 | uint32_t((x + y) & 0xFF) << 16;
+    PointAt(108, 134, 0);
+    OnBindingRow(Host.BindingRowItems[6]);
+    Overlay.BlinkCounter = -1;
+    Overlay.OffsetY = 0;
+    DrawOverlay();
+
+    SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormatFrom(Canvas + VisibleTop * ScreenWidth, ScreenWidth,
+                                                            VisibleHeight, 32, ScreenWidth * 4,
+                                                            SDL_PIXELFORMAT_XBGR8888);
+    ASSERT_NE(drawn, nullptr) << SDL_GetError();
+    const std::string golden = OVERLAY_GOLDEN_DIR "/open_overlay.png";
+    const std::string output = OVERLAY_OUTPUT_DIR "/open_overlay.png";
+    const char* update = std::getenv("HALVENOR_GOLDEN_UPDATE");
+    const bool updating = update && std::string(update) == "1";
+    ASSERT_EQ(IMG_SavePNG(drawn, (updating ? golden : output).c_str()), 0) << IMG_GetError();
+    SDL_FreeSurface(drawn);
+    if (updating) GTEST_SKIP() << "golden picture rewritten";
+
+    SDL_Surface* loaded = IMG_Load(golden.c_str());
+    ASSERT_NE(loaded, nullptr) << IMG_GetError();
+    SDL_Surface* expected = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XBGR8888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(expected, nullptr) << SDL_GetError();
+    ASSERT_EQ(expected->w, ScreenWidth);
+    ASSERT_EQ(expected->h, VisibleHeight);
+    int differing = 0, first_x = -1, first_y = -1;
+    for (int y = 0; y < VisibleHeight; y++)
+        for (int x = 0; x < ScreenWidth; x++) {
+            const auto* row = static_cast<const uint32_t*>(expected->pixels) + y * (expected->pitch / 4);
+            const uint32_t want = row[x] & 0xFFFFFF;
+            if ((Canvas[(VisibleTop + y) * ScreenWidth + x] & 0xFFFFFF) == want) continue;
+            if (differing++ == 0) first_x = x, first_y = y;
+        }
+    SDL_FreeSurface(expected);
+    EXPECT_EQ(differing, 0) << "first at " << first_x << "," << first_y << "; drawn: " << output;
 }
