@@ -19,7 +19,6 @@ namespace {
 std::atomic<long> allocations{0};
 
 constexpr int64_t WarmUpFrames = 20000;
-constexpr uint8_t PadA = 0x01, PadB = 0x02, PadStart = 0x08, PadLeft = 0x40, PadRight = 0x80;
 
 long resident_kib() {
     FILE* file = std::fopen("/proc/self/statm", "r");

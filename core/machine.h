@@ -16,6 +16,10 @@
 constexpr int ScreenWidth = 256;
 constexpr int ScreenHeight = 240;
 constexpr int ScreenPixels = ScreenWidth * ScreenHeight;
+// The rows of each frame that are shown, 8 to 231, by the player and in the
+// headless runner's pictures alike.
+constexpr int VisibleTop = 8;
+constexpr int VisibleHeight = 224;
 
 constexpr int PrgBankSize = 16384;
 constexpr int MaxPrgBanks = 32;
@@ -40,6 +44,18 @@ constexpr int ChannelTriangle = 2;
 constexpr int ChannelNoise = 3;
 constexpr int ChannelSample = 4;
 constexpr int ChannelCount = 5;
+
+// The controller byte `PadState`: one bit per button, in the order the game
+// reads them from the port, A first.
+constexpr uint8_t PadA = 0x01;
+constexpr uint8_t PadB = 0x02;
+constexpr uint8_t PadSelect = 0x04;
+constexpr uint8_t PadStart = 0x08;
+constexpr uint8_t PadUp = 0x10;
+constexpr uint8_t PadDown = 0x20;
+constexpr uint8_t PadLeft = 0x40;
+constexpr uint8_t PadRight = 0x80;
+constexpr int PadButtons = 8;
 
 constexpr int NoiseLongLength = 32767;
 constexpr int NoiseShortLength = 93;
@@ -101,7 +117,7 @@ struct Machine {
     std::atomic<int32_t> dmc_level;
 
     // --- Controller port ----------------------------------------------------
-    uint8_t PadState; // A=0x01 B=0x02 Select=0x04 Start=0x08 Up=0x10 Down=0x20 Left=0x40 Right=0x80
+    uint8_t PadState; // one bit per button, PadA to PadRight
     uint8_t pad_shift;
 };
 

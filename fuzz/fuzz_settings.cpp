@@ -3,31 +3,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz/files.h"
 #include "overlay/settings.h"
 
 namespace {
 
+// Every key's value as the file holds it.
 struct Snapshot {
-    int32_t scale;
-    bool windowed;
-    BindingCode buttons[8];
-    int32_t interpolation;
+    int32_t values[SettingCount];
 };
 
 Snapshot take_snapshot() {
-    return {Config.Scale,
-            Config.Windowed,
-            {Config.ButtonLeft, Config.ButtonRight, Config.ButtonUp, Config.ButtonDown, Config.ButtonSelect,
-             Config.ButtonStart, Config.ButtonB, Config.ButtonA},
-            Config.SoundInterpolation.load(std::memory_order_relaxed)};
+    Snapshot snapshot{};
+    for (int i = 0; i < SettingCount; i++)
+        snapshot.values[i] = SettingValue(SettingKeys[i]);
+    return snapshot;
 }
 
 bool same(const Snapshot& a, const Snapshot& b) {
-    for (int i = 0; i < 8; i++)
-        if (a.buttons[i] != b.buttons[i]) return false;
-    return a.scale == b.scale && a.windowed == b.windowed && a.interpolation == b.interpolation;
+    return std::memcmp(a.values, b.values, sizeof a.values) == 0;
 }
 
 } // namespace

@@ -11,9 +11,13 @@ struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-constexpr int VisibleTop = 8;      // first presented row of the picture
-constexpr int VisibleHeight = 224; // rows 8..231 are presented
-constexpr int OverlayHiddenSlide = -160;
+// The overlay's panel slides in from just above the picture, its whole
+// height away.
+constexpr int OverlayPanelHeight = 160;
+constexpr int OverlayHiddenSlide = -OverlayPanelHeight;
+// The window scales 1x to 4x that the menu offers; the fifth choice is FULL.
+constexpr int ScaleChoices = 4;
+constexpr int VideoChoices = ScaleChoices + 1;
 
 struct HostState {
     SDL_Window* Window;
@@ -25,8 +29,8 @@ struct HostState {
     // Read by the audio thread: while set, the sound is silent.
     std::atomic<bool> OverlayOpen;
     int32_t OverlaySlide;
-    int32_t VideoChoiceItems[5]; // 1x, 2x, 3x, 4x, FULL
-    int32_t BindingRowItems[8];  // Up, Down, Left, Right, Select, Start, B, A
+    int32_t VideoChoiceItems[VideoChoices]; // 1x, 2x, 3x, 4x, FULL
+    int32_t BindingRowItems[PadButtons]; // by menu row: Up, Down, Left, Right, Select, Start, B, A
     bool CapturePending;
     int32_t CaptureItem;
     bool CloseRequested;

@@ -33,9 +33,12 @@ constexpr int JoystickShift = 16;
 // Scancodes, buttons and axes each have an 8-bit field in a code.
 constexpr int IndexLimit = 256;
 
-constexpr int ScancodeReturn = 40;
-constexpr int ScancodeLeftAlt = 226;
-constexpr int ScancodeRightAlt = 230;
+static_assert(ScancodeX == SDL_SCANCODE_X && ScancodeZ == SDL_SCANCODE_Z && ScancodeReturn == SDL_SCANCODE_RETURN &&
+                  ScancodeSpace == SDL_SCANCODE_SPACE && ScancodeRight == SDL_SCANCODE_RIGHT &&
+                  ScancodeLeft == SDL_SCANCODE_LEFT && ScancodeDown == SDL_SCANCODE_DOWN &&
+                  ScancodeUp == SDL_SCANCODE_UP && ScancodeLeftAlt == SDL_SCANCODE_LALT &&
+                  ScancodeRightAlt == SDL_SCANCODE_RALT,
+              "the named keys are the host library's");
 
 constexpr int NameBufferSize = 1024;
 char NameText[NameBufferSize];
@@ -46,13 +49,6 @@ SDL_Joystick* JoystickFor(BindingCode code) {
     const uint32_t number = (code >> JoystickShift) & 0xFF;
     return number < uint32_t(MaxJoysticks) ? Joysticks[number] : nullptr;
 }
-
-// The binding that a binding row of the menu stands for, by row position
-// (Up, Down, Left, Right, Select, Start, B, A).
-constexpr int BindingRows = 8;
-BindingCode* const RowBindings[BindingRows] = {&Config.ButtonUp,    &Config.ButtonDown,   &Config.ButtonLeft,
-                                               &Config.ButtonRight, &Config.ButtonSelect, &Config.ButtonStart,
-                                               &Config.ButtonB,     &Config.ButtonA};
 
 } // namespace
 
@@ -141,23 +137,18 @@ void SetPadBit(uint8_t mask, bool held) {
         machine.PadState &= uint8_t(~mask);
 }
 
+// In the settings' order of the buttons: Left, Right, Up, Down, Select,
+// Start, B, A.
 void UpdatePad() {
-    SetPadBit(0x40, IsBindingPressed(Config.ButtonLeft));
-    SetPadBit(0x80, IsBindingPressed(Config.ButtonRight));
-    SetPadBit(0x10, IsBindingPressed(Config.ButtonUp));
-    SetPadBit(0x20, IsBindingPressed(Config.ButtonDown));
-    SetPadBit(0x04, IsBindingPressed(Config.ButtonSelect));
-    SetPadBit(0x08, IsBindingPressed(Config.ButtonStart));
-    SetPadBit(0x02, IsBindingPressed(Config.ButtonB));
-    SetPadBit(0x01, IsBindingPressed(Config.ButtonA));
+    for (const SettingKey& key : SettingKeys)
+        if (key.Binding) SetPadBit(key.PadMask, IsBindingPressed(Config.*key.Binding));
 }
 
 void ReadControls() {
     if (Host.CapturePending) {
         const BindingCode code = ScanBinding();
         if (code == 0) return;
-        for (int row = 0; row < BindingRows; row++)
-            if (Host.CaptureItem == Host.BindingRowItems[row]) *RowBindings[row] = code;
+        if (BindingCode* binding = BindingOfRow(Host.CaptureItem)) *binding = code;
         EndCapture();
         return;
     }

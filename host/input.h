@@ -11,6 +11,19 @@ struct _SDL_Joystick;
 // in bits 16-23, button or axis index in bits 0-7.
 using BindingCode = uint32_t;
 
+// The host library's scancodes of the keys the player knows by name: the
+// default bindings and the full-screen chord.
+constexpr BindingCode ScancodeX = 27;
+constexpr BindingCode ScancodeZ = 29;
+constexpr BindingCode ScancodeReturn = 40;
+constexpr BindingCode ScancodeSpace = 44;
+constexpr BindingCode ScancodeRight = 79;
+constexpr BindingCode ScancodeLeft = 80;
+constexpr BindingCode ScancodeDown = 81;
+constexpr BindingCode ScancodeUp = 82;
+constexpr BindingCode ScancodeLeftAlt = 226;
+constexpr BindingCode ScancodeRightAlt = 230;
+
 constexpr int MaxJoysticks = 16;
 constexpr int AxisThreshold = 3200;
 

@@ -24,17 +24,14 @@
 
 namespace {
 
-constexpr int PictureWidth = 256;
-constexpr int PictureHeight = 224;
-
 void CreateWindow() {
-    Host.Window = SDL_CreateWindow("Halvenor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PictureWidth,
-                                   PictureHeight, SDL_WINDOW_HIDDEN);
+    Host.Window = SDL_CreateWindow("Halvenor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth,
+                                   VisibleHeight, SDL_WINDOW_HIDDEN);
     if (!Host.Window) fatal_error("Error: %s\n", SDL_GetError());
     Host.Renderer = SDL_CreateRenderer(Host.Window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!Host.Renderer) fatal_error("Error: %s\n", SDL_GetError());
     Host.PictureTexture = SDL_CreateTexture(Host.Renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET,
-                                            PictureWidth, PictureHeight);
+                                            ScreenWidth, VisibleHeight);
     if (!Host.PictureTexture) fatal_error("Error: %s\n", SDL_GetError());
 }
 

@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int32_t PictureWidth = 256;
-constexpr int32_t PictureHeight = 224;
+// The picture presented: the frame's shown rows.
+constexpr int32_t PictureWidth = ScreenWidth;
+constexpr int32_t PictureHeight = VisibleHeight;
 constexpr int32_t PicturePitch = PictureWidth * 4;
-constexpr int ScaleChoices = 4; // 1x..4x; the fifth video choice is FULL
 
 // Scale x one side of the picture. A scale from the settings file is used as
 // it comes, but the product is held inside 32 bits rather than overflowing.

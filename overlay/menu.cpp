@@ -9,10 +9,11 @@
 #include "overlay/settings.h"
 #include "overlay/toolkit.h"
 
-constexpr int32_t PanelWidth = 256;
-constexpr int32_t PanelHeight = 160;
-constexpr int BindingRows = 8;
-constexpr int ScaleChoices = 4; // 1x..4x come first, FULL last
+// The binding rows follow the heading one every glyph row, in the order of
+// their `MenuRow`.
+constexpr int32_t BindingColumn = 20;
+constexpr int32_t FirstBindingRow = 60;
+constexpr int32_t BindingRowStep = 8;
 
 constexpr uint32_t HeadingColour = 0x80FF80; // light green
 constexpr uint32_t SectionColour = 0x80FFFF; // light yellow
@@ -26,20 +27,13 @@ struct MenuEntry {
     OverlayCallback Callback;
 };
 
-// The binding labels are all seven characters, right-aligned, so that every
-// binding name starts in the same column. Rows come in the order of
-// `BindingRowItems`, choices in the order of `VideoChoiceItems`.
-static const MenuEntry MenuEntries[] = {
+// What stands above the binding rows, and below them: choices in the order
+// of `VideoChoiceItems`. The rows themselves come from `SettingKeys`.
+static const MenuEntry MenuHead[] = {
     {"HALVENOR CONFIG", KindLabel, 20, 20, HeadingColour, nullptr},
     {"CONTROLS", KindLabel, 20, 40, SectionColour, nullptr},
-    {"    UP:", KindBinding, 20, 60, EntryColour, OnBindingRow},
-    {"  DOWN:", KindBinding, 20, 68, EntryColour, OnBindingRow},
-    {"  LEFT:", KindBinding, 20, 76, EntryColour, OnBindingRow},
-    {" RIGHT:", KindBinding, 20, 84, EntryColour, OnBindingRow},
-    {"SELECT:", KindBinding, 20, 92, EntryColour, OnBindingRow},
-    {" START:", KindBinding, 20, 100, EntryColour, OnBindingRow},
-    {"     B:", KindBinding, 20, 108, EntryColour, OnBindingRow},
-    {"     A:", KindBinding, 20, 116, EntryColour, OnBindingRow},
+};
+static const MenuEntry MenuTail[] = {
     {"VIDEO", KindLabel, 20, 132, SectionColour, nullptr},
     {"1x", KindChoice, 72, 132, EntryColour, OnVideoChoice},
     {"2x", KindChoice, 102, 132, EntryColour, OnVideoChoice},
@@ -54,8 +48,8 @@ void BuildMenu() {
     Overlay.Height = VisibleHeight;
     Overlay.PanelX = 0;
     Overlay.PanelY = 0;
-    Overlay.PanelWidth = PanelWidth;
-    Overlay.PanelHeight = PanelHeight;
+    Overlay.PanelWidth = ScreenWidth;
+    Overlay.PanelHeight = OverlayPanelHeight;
     Overlay.OffsetX = 0;
     Overlay.OffsetY = 0;
     Overlay.BlinkCounter = 0;
@@ -63,21 +57,24 @@ void BuildMenu() {
     for (OverlayItem& item : Overlay.Items)
         item.Kind = KindFree;
 
-    int rows = 0, choices = 0;
-    for (const MenuEntry& entry : MenuEntries) {
+    for (const MenuEntry& entry : MenuHead)
+        AddItem(entry.Label, entry.Kind, entry.X, entry.Y, entry.Colour, entry.Callback);
+    for (int row = 0; row < PadButtons; ++row)
+        for (const SettingKey& key : SettingKeys)
+            if (key.MenuRow == row)
+                Host.BindingRowItems[row] = AddItem(key.MenuLabel, KindBinding, BindingColumn,
+                                                    FirstBindingRow + row * BindingRowStep, EntryColour,
+                                                    OnBindingRow);
+    int choices = 0;
+    for (const MenuEntry& entry : MenuTail) {
         int32_t slot = AddItem(entry.Label, entry.Kind, entry.X, entry.Y, entry.Colour, entry.Callback);
-        if (entry.Kind == KindBinding) Host.BindingRowItems[rows++] = slot;
         if (entry.Kind == KindChoice) Host.VideoChoiceItems[choices++] = slot;
     }
 }
 
 BindingCode* BindingOfRow(int32_t item) {
-    // In the order of `BindingRowItems`.
-    BindingCode* const bindings[BindingRows] = {
-        &Config.ButtonUp,     &Config.ButtonDown,  &Config.ButtonLeft, &Config.ButtonRight,
-        &Config.ButtonSelect, &Config.ButtonStart, &Config.ButtonB,    &Config.ButtonA};
-    for (int row = 0; row < BindingRows; ++row)
-        if (Host.BindingRowItems[row] == item) return bindings[row];
+    for (int row = 0; row < PadButtons; ++row)
+        if (Host.BindingRowItems[row] == item) return ButtonOfMenuRow(row);
     return nullptr;
 }
 

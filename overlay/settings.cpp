@@ -1,5 +1,6 @@
 // The settings record and "config.cfg".
 //
+//   The keys ............ SettingValue, ButtonOfMenuRow
 //   Defaults ............ ApplyDefaultSettings
 //   Reading ............. LoadSettings, ReadIntSetting, ReadHexSetting
 //   Writing ............. SaveSettings, KeepSettingsStored
@@ -15,7 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <string>
 
 #include "host/storage.h"
 
@@ -29,14 +30,20 @@ constexpr const char* SettingsFile = "config.cfg";
 constexpr const char* SettingsTempFile = "config.cfg.tmp";
 constexpr int LineBufferSize = 1024;
 constexpr int SearchBufferSize = 64;
-// Eleven lines of at most 33 characters.
 constexpr int SettingsTextSize = 512;
+// The longest file the keys can make: every number at its widest.
+constexpr size_t LongestFile() {
+    size_t length = 0;
+    for (const SettingKey& key : SettingKeys)
+        length += std::char_traits<char>::length(key.Name) + sizeof "=-2147483648\n" - 1;
+    return length;
+}
+static_assert(LongestFile() < SettingsTextSize, "the whole file is formatted in one buffer");
 // The file that LoadSettings holds open while the readers run.
 FILE* SettingsStream = nullptr;
 
 // The values as "config.cfg" holds them, in its order, as far as the player
 // knows: read at start-up, replaced by every write.
-constexpr int SettingCount = 11;
 int32_t StoredValues[SettingCount];
 // A change stands for this long before it is written, so that a run of
 // changes (the scale keys pressed one after another) is written once.
@@ -91,56 +98,60 @@ int32_t ReadSetting(const char* search, int32_t current, bool (*parse)(const cha
     return current;
 }
 
+void SetSettingValue(const SettingKey& key, int32_t value) {
+    if (key.Flag) Config.*key.Flag = value != 0;
+    if (key.Number) Config.*key.Number = value;
+    if (key.SharedNumber) (Config.*key.SharedNumber).store(value, std::memory_order_relaxed);
+    if (key.Binding) Config.*key.Binding = BindingCode(value);
+}
+
 // The record's values in the file's order.
 void TakeValues(int32_t values[SettingCount]) {
-    const Settings& s = Config;
-    const int32_t taken[SettingCount] = {s.Windowed ? 1 : 0,
-                                         s.Scale,
-                                         s.SoundInterpolation.load(std::memory_order_relaxed),
-                                         int32_t(s.ButtonLeft),
-                                         int32_t(s.ButtonRight),
-                                         int32_t(s.ButtonUp),
-                                         int32_t(s.ButtonDown),
-                                         int32_t(s.ButtonSelect),
-                                         int32_t(s.ButtonStart),
-                                         int32_t(s.ButtonB),
-                                         int32_t(s.ButtonA)};
-    std::memcpy(values, taken, sizeof taken);
+    for (int i = 0; i < SettingCount; i++)
+        values[i] = SettingValue(SettingKeys[i]);
 }
 
 // The whole file in one piece, formatted on the stack: written while the
 // game runs, it must not allocate.
 bool WriteAll(const int32_t values[SettingCount]) {
-    const int32_t* v = values;
     char text[SettingsTextSize];
-    const int length = std::snprintf(
-        text, sizeof text,
-        "Windowed=%i\nScale=%i\nSoundInterpolation=%i\nButtonLeft=0x%8.8x\nButtonRight=0x%8.8x\n"
-        "ButtonUp=0x%8.8x\nButtonDown=0x%8.8x\nButtonSelect=0x%8.8x\nButtonStart=0x%8.8x\n"
-        "ButtonB=0x%8.8x\nButtonA=0x%8.8x\n",
-        v[0], v[1], v[2], uint32_t(v[3]), uint32_t(v[4]), uint32_t(v[5]), uint32_t(v[6]), uint32_t(v[7]),
-        uint32_t(v[8]), uint32_t(v[9]), uint32_t(v[10]));
-    if (length < 0 || size_t(length) >= sizeof text) return false;
-    return StoreFile(SettingsFile, SettingsTempFile, text, size_t(length));
+    size_t length = 0;
+    for (int i = 0; i < SettingCount; i++) {
+        const SettingKey& key = SettingKeys[i];
+        const int wrote = key.Binding
+                              ? std::snprintf(text + length, sizeof text - length, "%s=0x%8.8x\n", key.Name,
+                                              uint32_t(values[i]))
+                              : std::snprintf(text + length, sizeof text - length, "%s=%i\n", key.Name, values[i]);
+        if (wrote < 0 || size_t(wrote) >= sizeof text - length) return false;
+        length += size_t(wrote);
+    }
+    return StoreFile(SettingsFile, SettingsTempFile, text, length);
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------
+// The keys
+
+int32_t SettingValue(const SettingKey& key) {
+    if (key.Flag) return Config.*key.Flag ? 1 : 0;
+    if (key.Number) return Config.*key.Number;
+    if (key.SharedNumber) return (Config.*key.SharedNumber).load(std::memory_order_relaxed);
+    return int32_t(Config.*key.Binding);
+}
+
+BindingCode* ButtonOfMenuRow(int row) {
+    for (const SettingKey& key : SettingKeys)
+        if (key.Binding && key.MenuRow == row) return &(Config.*key.Binding);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Defaults
 
 void ApplyDefaultSettings() {
-    Config.Scale = 3;
-    Config.Windowed = true;
-    Config.ButtonLeft = 0x50;   // Left arrow
-    Config.ButtonRight = 0x4F;  // Right arrow
-    Config.ButtonUp = 0x52;     // Up arrow
-    Config.ButtonDown = 0x51;   // Down arrow
-    Config.ButtonSelect = 0x2C; // Space
-    Config.ButtonStart = 0x28;  // Return
-    Config.ButtonB = 0x1D;      // Z
-    Config.ButtonA = 0x1B;      // X
-    Config.SoundInterpolation.store(0, std::memory_order_relaxed);
+    for (const SettingKey& key : SettingKeys)
+        SetSettingValue(key, key.Default);
     DefaultsApplied = true;
 }
 
@@ -153,18 +164,10 @@ bool LoadSettings() {
         TakeValues(StoredValues);
         return false;
     }
-    Config.Windowed = ReadIntSetting("Windowed", Config.Windowed ? 1 : 0) != 0;
-    Config.Scale = ReadIntSetting("Scale", Config.Scale);
-    Config.SoundInterpolation.store(
-        ReadIntSetting("SoundInterpolation", Config.SoundInterpolation.load(std::memory_order_relaxed)),
-        std::memory_order_relaxed);
-    BindingCode* const bindings[] = {&Config.ButtonLeft, &Config.ButtonRight,  &Config.ButtonUp,
-                                     &Config.ButtonDown, &Config.ButtonSelect, &Config.ButtonStart,
-                                     &Config.ButtonB,    &Config.ButtonA};
-    const char* const names[] = {"ButtonLeft",   "ButtonRight", "ButtonUp", "ButtonDown",
-                                 "ButtonSelect", "ButtonStart", "ButtonB",  "ButtonA"};
-    for (size_t i = 0; i < std::size(names); i++)
-        *bindings[i] = BindingCode(ReadHexSetting(names[i], int32_t(*bindings[i])));
+    for (const SettingKey& key : SettingKeys) {
+        const int32_t current = SettingValue(key);
+        SetSettingValue(key, key.Binding ? ReadHexSetting(key.Name, current) : ReadIntSetting(key.Name, current));
+    }
     std::fclose(SettingsStream);
     SettingsStream = nullptr;
     TakeValues(StoredValues);

@@ -1,10 +1,19 @@
 // The player's settings and "config.cfg", read at start-up, written soon
 // after every change and again at exit.
+//
+// `SettingKeys` is the one list of what is kept: every key of the file, in
+// the file's order, with the field that holds it and its default, and for
+// each controller button its bit of `PadState` and its row in the menu. The
+// defaults, the reader, the writer, the pad update and the menu's binding
+// rows all walk it, so a new setting or button is one line there (and a
+// field of `Settings`).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 
+#include "core/machine.h"
 #include "host/input.h"
 
 struct Settings {
@@ -23,6 +32,60 @@ struct Settings {
 };
 
 extern Settings Config;
+
+constexpr int NoMenuRow = -1;
+
+// One key of "config.cfg". Exactly one of the four fields is set, and its
+// type is the key's kind: a flag (written 1 or 0, any nonzero number read as
+// set) or a number, both written and read as the "%i" conversion does, or a
+// binding, written as "0x" and eight hexadecimal digits and read after "0x"
+// as "%x" does.
+struct SettingKey {
+    const char* Name;
+    int32_t Default;
+    bool Settings::*Flag = nullptr;
+    int32_t Settings::*Number = nullptr;
+    // A number that the audio thread reads.
+    std::atomic<int32_t> Settings::*SharedNumber = nullptr;
+    BindingCode Settings::*Binding = nullptr;
+    // A button's bit of `PadState`, its row in the menu (counted from the
+    // top) and that row's label, right-aligned to seven characters so that
+    // every binding name starts in one column.
+    uint8_t PadMask = 0;
+    int MenuRow = NoMenuRow;
+    const char* MenuLabel = nullptr;
+};
+
+// In the file's order. The buttons' order is also the order in which the
+// pad update sets their bits.
+inline constexpr SettingKey SettingKeys[] = {
+    {.Name = "Windowed", .Default = 1, .Flag = &Settings::Windowed},
+    {.Name = "Scale", .Default = 3, .Number = &Settings::Scale},
+    {.Name = "SoundInterpolation", .Default = 0, .SharedNumber = &Settings::SoundInterpolation},
+    {.Name = "ButtonLeft", .Default = ScancodeLeft, .Binding = &Settings::ButtonLeft, .PadMask = PadLeft,
+     .MenuRow = 2, .MenuLabel = "  LEFT:"},
+    {.Name = "ButtonRight", .Default = ScancodeRight, .Binding = &Settings::ButtonRight, .PadMask = PadRight,
+     .MenuRow = 3, .MenuLabel = " RIGHT:"},
+    {.Name = "ButtonUp", .Default = ScancodeUp, .Binding = &Settings::ButtonUp, .PadMask = PadUp, .MenuRow = 0,
+     .MenuLabel = "    UP:"},
+    {.Name = "ButtonDown", .Default = ScancodeDown, .Binding = &Settings::ButtonDown, .PadMask = PadDown,
+     .MenuRow = 1, .MenuLabel = "  DOWN:"},
+    {.Name = "ButtonSelect", .Default = ScancodeSpace, .Binding = &Settings::ButtonSelect, .PadMask = PadSelect,
+     .MenuRow = 4, .MenuLabel = "SELECT:"},
+    {.Name = "ButtonStart", .Default = ScancodeReturn, .Binding = &Settings::ButtonStart, .PadMask = PadStart,
+     .MenuRow = 5, .MenuLabel = " START:"},
+    {.Name = "ButtonB", .Default = ScancodeZ, .Binding = &Settings::ButtonB, .PadMask = PadB, .MenuRow = 6,
+     .MenuLabel = "     B:"},
+    {.Name = "ButtonA", .Default = ScancodeX, .Binding = &Settings::ButtonA, .PadMask = PadA, .MenuRow = 7,
+     .MenuLabel = "     A:"},
+};
+inline constexpr int SettingCount = int(std::size(SettingKeys));
+
+// The key's value as the file holds it: a flag as 1 or 0, a binding's code
+// as its 32 bits.
+int32_t SettingValue(const SettingKey& key);
+// The button shown in the menu's row `row` (0 for the top one), or null.
+BindingCode* ButtonOfMenuRow(int row);
 
 void ApplyDefaultSettings();
 bool LoadSettings();

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int PadA = 0x01, PadB = 0x02, PadSelect = 0x04, PadStart = 0x08, PadUp = 0x10, PadDown = 0x20,
-              PadLeft = 0x40, PadRight = 0x80;
 constexpr int ModePlay = 1, ModeOver = 2;
 constexpr int Stars = 6, Meteors = 4;
 constexpr int SinkY = 184;

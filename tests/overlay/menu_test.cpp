@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t UpRow = 2, ARow = 9; // slots of the first and last binding rows
 constexpr int32_t Choice1x = 11, Choice2x = 12, Choice3x = 13, ChoiceFull = 15;
-constexpr uint8_t ScancodeK = 14, ScancodeX = 27, ScancodeEscape = 41;
+constexpr uint8_t ScancodeK = 14, ScancodeEscape = 41;
 
 SDL_Window* window = nullptr;
 std::array<uint8_t, 512> keys{};
