@@ -12,6 +12,7 @@
 // stored whole with relaxed order; nothing here waits for that thread.
 #include "audio/apu.h"
 
+#include "audio/output.h"
 #include "core/machine.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr auto relaxed = std::memory_order_relaxed;
 
 constexpr int32_t CpuClock = 1789772;
-constexpr int32_t OutputRate = 44100;
 // 44,100 / 32 rounded down: a tone of q Hz advances 32 steps of 0x10000
 // q times per 44,100 samples.
 constexpr int32_t ToneDivisor = OutputRate / WaveSteps;
@@ -34,7 +34,6 @@ constexpr uint8_t RateIndexMask = 0x0F;
 constexpr uint8_t TriangleOnThreshold = 129; // bit 7 and at least one of bits 0-6
 constexpr int32_t FullVolume = 15;
 constexpr uint8_t SampleEnableBit = 0x10;
-constexpr int32_t SampleWindow = 0xC000;
 constexpr int32_t SampleAddressUnit = 64;
 constexpr int32_t SampleLengthUnit = 16;
 

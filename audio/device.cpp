@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <cstring>
 
+#include "audio/output.h"
 #include "audio/synth.h"
 #include "core/machine.h"
 #include "host/host.h"
@@ -20,10 +21,7 @@
 
 namespace {
 
-constexpr int OutputRate = 44100;
-constexpr int OutputChannels = 2;
 constexpr int BufferFrames = 1024;
-constexpr int BytesPerFrame = 4; // two 16-bit samples
 // No change of rate, format, channels or buffer is allowed: the host library
 // converts to what the device wants (the float mix formats of other systems
 // and of browsers, 48 kHz sinks) behind the callback.
@@ -109,7 +107,7 @@ void audio_callback(void*, uint8_t* stream, int length) {
         std::memset(stream, 0, size_t(length > 0 ? length : 0));
         return;
     }
-    const int32_t frames = length / BytesPerFrame;
+    const int32_t frames = length / BytesPerSoundFrame;
     if (Config.SoundInterpolation.load(std::memory_order_relaxed) == 0)
         synthesize_plain(stream, frames);
     else

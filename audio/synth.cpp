@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "audio/apu.h"
+#include "audio/output.h"
 #include "core/bus.h"
 #include "core/machine.h"
 
@@ -44,12 +45,9 @@ constexpr int32_t RampDownMask = 63;
 constexpr int32_t RampDownFrame = 32;
 
 constexpr int32_t MaxSampleLevel = 63;
-constexpr int32_t SampleWindow = 0xC000;
-constexpr int32_t SampleWindowMask = 0x3FFF;
 constexpr int32_t ByteBitMask = 7;
 
 constexpr int ToneCount = 4; // pulse 1, pulse 2, triangle, noise: the channels with a volume
-constexpr int BytesPerFrame = 4;
 
 // --- Working copies of the shared fields ----------------------------------------
 
@@ -220,7 +218,7 @@ template <bool Interpolated> void synthesize(uint8_t* buffer, int32_t frame_coun
                                noise_sample * noise.volume * NoiseWeight + sample.level * SampleWeight;
         put_sample(buffer, (p1 + p2 / CrossFeed + centre) >> MixShift);
         put_sample(buffer + 2, (p2 + p1 / CrossFeed + centre) >> MixShift);
-        buffer += BytesPerFrame;
+        buffer += BytesPerSoundFrame;
     }
 
     for (int n = 0; n < ToneCount; n++)

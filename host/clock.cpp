@@ -20,9 +20,10 @@
 
 #include <cmath>
 
+#include "video/scheduler.h"
+
 namespace {
 
-constexpr double FramesPerSecond = 60.0;
 // Until the display is measured, it is taken to refresh at 60 Hz.
 constexpr int32_t AssumedRefreshRate = 60;
 // Readings before the rate is first taken from them; fewer give too coarse
@@ -42,7 +43,7 @@ constexpr double FurtherRefreshShare = 0.9;
 
 // Frames per refresh of the display.
 double RefreshFrames(const FrameClock* clock) {
-    return FramesPerSecond / (clock->refreshRate != 0 ? clock->refreshRate : AssumedRefreshRate);
+    return double(FramesPerSecond) / (clock->refreshRate != 0 ? clock->refreshRate : AssumedRefreshRate);
 }
 
 // Forgets the kept readings: the next one is the first of the new ones.

@@ -40,9 +40,8 @@ constexpr int ExitOutputFailed = 1;
 constexpr int ExitBadUsage = 2;
 constexpr int64_t DefaultFrames = 60;
 constexpr int64_t MaxFrames = 1000000000;
-constexpr int SoundFramesPerFrame = 44100 / 60;
-constexpr int ShownTop = 8;
-constexpr int ShownHeight = 224;
+// The sound of one frame, as the player hears it at its 60 frames a second.
+constexpr int SoundFramesPerFrame = OutputRate / FramesPerSecond;
 
 constexpr uint64_t FnvOffsetBasis = 0xCBF29CE484222325ull;
 constexpr uint64_t FnvPrime = 0x100000001B3ull;
@@ -229,7 +228,7 @@ uint64_t frame_hash() {
 // The rows the player shows, as an opaque RGB picture.
 bool save_png(const std::string& path) {
     SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(FrameBuffer + ShownTop * ScreenWidth, ScreenWidth, ShownHeight, 32,
+        SDL_CreateRGBSurfaceWithFormatFrom(FrameBuffer + VisibleTop * ScreenWidth, ScreenWidth, VisibleHeight, 32,
                                            ScreenWidth * 4, SDL_PIXELFORMAT_XBGR8888);
     if (!surface) return false;
     const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
@@ -293,7 +292,7 @@ int main(int argc, char** argv) {
     for (const PngRequest& request : options.pngs)
         if (request.frame == 0 && !save_png(request.path)) return output_error("picture", request.path);
 
-    static uint8_t sound[SoundFramesPerFrame * WavFrameBytes];
+    static uint8_t sound[SoundFramesPerFrame * BytesPerSoundFrame];
     size_t next_change = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int64_t frame = 0; frame < options.frames; frame++) {

@@ -6,7 +6,7 @@ namespace {
 constexpr uint32_t HeaderBytes = 44;
 constexpr uint32_t FormatChunkBytes = 16;
 constexpr uint16_t FormatPcm = 1;
-constexpr uint16_t SampleBits = 16;
+constexpr uint16_t SampleBits = 8 * BytesPerSample;
 
 void put16(uint8_t* at, uint32_t value) {
     at[0] = uint8_t(value);
@@ -19,7 +19,7 @@ void put32(uint8_t* at, uint32_t value) {
 }
 
 void fill_header(uint8_t* header, uint32_t frame_count) {
-    const uint32_t data_bytes = frame_count * WavFrameBytes;
+    const uint32_t data_bytes = frame_count * BytesPerSoundFrame;
     const uint8_t tags[4][4] = {
         {'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '}, {'d', 'a', 't', 'a'}};
     for (int i = 0; i < 4; i++) {
@@ -31,10 +31,10 @@ void fill_header(uint8_t* header, uint32_t frame_count) {
     put32(header + 4, HeaderBytes - 8 + data_bytes);
     put32(header + 16, FormatChunkBytes);
     put16(header + 20, FormatPcm);
-    put16(header + 22, WavChannels);
-    put32(header + 24, WavSampleRate);
-    put32(header + 28, WavSampleRate * WavFrameBytes);
-    put16(header + 32, WavFrameBytes);
+    put16(header + 22, OutputChannels);
+    put32(header + 24, OutputRate);
+    put32(header + 28, OutputRate * BytesPerSoundFrame);
+    put16(header + 32, BytesPerSoundFrame);
     put16(header + 34, SampleBits);
     put32(header + 40, data_bytes);
 }
@@ -54,7 +54,7 @@ FILE* wav_begin(const char* path) {
 }
 
 bool wav_append(FILE* file, const uint8_t* frames, uint32_t frame_count) {
-    return std::fwrite(frames, WavFrameBytes, frame_count, file) == frame_count;
+    return std::fwrite(frames, BytesPerSoundFrame, frame_count, file) == frame_count;
 }
 
 bool wav_finish(FILE* file, uint32_t frame_count) {

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-constexpr int WavSampleRate = 44100;
-constexpr int WavChannels = 2;
-constexpr int WavFrameBytes = 4; // one 16-bit sample per channel
+#include "audio/output.h"
+
 // The RIFF sizes are 32-bit: a file holds at most this many frames.
-constexpr uint32_t WavMaxFrames = (0xFFFFFFFFu - 36) / WavFrameBytes;
+constexpr uint32_t WavMaxFrames = (0xFFFFFFFFu - 36) / BytesPerSoundFrame;
 
 // Creates `path` and writes the header. Null when the file cannot be made.
 FILE* wav_begin(const char* path);
