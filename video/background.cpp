@@ -31,21 +31,11 @@
 
 namespace {
 
-constexpr uint8_t MaskLeftBackground = 0x02;
-constexpr uint8_t MaskBackground = 0x08;
-constexpr uint8_t CtrlBackgroundTable = 0x10;
-
 constexpr uint32_t PatternTableBytes = 4096;
-constexpr uint32_t TileBytes = 16;
-constexpr uint32_t HighPlane = 8;
 constexpr int TilePixels = 8;
 constexpr int TileLines = 8;
-constexpr int LeftColumns = 8;
 constexpr int TableColumns = ScreenWidth / TilePixels;
 
-constexpr uint16_t ScrollMask = 0x7FFF;
-constexpr uint16_t HorizontalBits = 0x041F; // coarse X and the horizontal nametable bit
-constexpr uint16_t CoarseXMask = 0x001F;
 constexpr uint16_t HorizontalNametable = 0x0400;
 constexpr uint16_t VerticalNametable = 0x0800;
 constexpr uint16_t FineYStep = 0x1000;
@@ -57,7 +47,6 @@ constexpr int LastTileRow = 29; // the last row of a nametable; the attribute ro
 constexpr int LastCoarseY = 31;
 
 constexpr uint32_t NametableBase = 0x2000;
-constexpr uint32_t NametableSelect = 0x0C00;
 constexpr uint32_t AttributeBase = 0x23C0;
 constexpr uint32_t AttributeOffset = 0x3C0; // attribute bytes follow the 30 tile rows
 constexpr uint32_t AttributesPerRow = 8;    // one byte per 4 x 4 tiles
@@ -228,7 +217,7 @@ uint16_t step_vertical(uint16_t v) {
 
 // The table of `nametable_ram` behind the nametable that `v` selects.
 int table_of(uint32_t v) {
-    return int(ppu_nametable_index(NametableBase | (v & NametableSelect)) >> TableShift);
+    return int(ppu_nametable_index(NametableBase | (v & ScrollNametables)) >> TableShift);
 }
 
 } // namespace
@@ -263,9 +252,9 @@ void render_background_line(int line) {
     const uint8_t* patterns = machine.chr_mem + (pattern_table ? PatternTableBytes : 0);
 
     const uint16_t v =
-        uint16_t((machine.vram_addr & ~HorizontalBits & ScrollMask) | (machine.temp_addr & HorizontalBits));
+        uint16_t((machine.vram_addr & ~ScrollHorizontalBits & ScrollMask) | (machine.temp_addr & ScrollHorizontalBits));
     const int row = (v & CoarseYMask) >> CoarseYShift;
-    const int first_column = v & CoarseXMask;
+    const int first_column = v & ScrollCoarseX;
     const int fine = machine.fine_x & 7;
 
     // The 32 coarse-X steps of a line cross exactly one nametable edge: the

@@ -9,6 +9,11 @@
 
 static_assert(std::endian::native == std::endian::little, "pattern rows are spread into little-endian words");
 
+// A tile in pattern memory: eight rows of its low plane, then eight of its
+// high plane.
+constexpr uint32_t TileBytes = 16;
+constexpr uint32_t HighPlane = 8;
+
 constexpr uint64_t PatternByteOnes = 0x0101010101010101ull;
 
 // Byte i of entry b is bit 7 - i of b, or bit i when `mirrored`: one plane

@@ -14,16 +14,9 @@ namespace {
 constexpr uint32_t VideoAddressMask = 0x3FFF;
 constexpr uint32_t NametableStart = 0x2000;
 constexpr uint32_t PaletteStart = 0x3F00;
-constexpr uint32_t ScrollMask = 0x7FFF;
 constexpr uint32_t ChrMemMask = 0x7FFF;
 constexpr uint8_t PaletteValueMask = 0x3F;
 
-constexpr uint8_t CtrlStep32 = 0x04;
-constexpr uint8_t StatusVblank = 0x80;
-constexpr uint8_t StatusWrittenBits = 0x1F;
-
-constexpr uint16_t TempNametableBits = 0x0C00;
-constexpr uint16_t TempCoarseX = 0x001F;
 constexpr uint16_t TempVerticalBits = 0x73E0; // fine Y and coarse Y
 constexpr uint16_t TempHighBits = 0x7F00;     // bits 8-14, set by the first $2006 write
 
@@ -100,7 +93,7 @@ void ppu_write_register(uint32_t n, uint8_t value) {
     switch (n & 7) {
     case 0:
         machine.ppu_ctrl = value;
-        machine.temp_addr = uint16_t((machine.temp_addr & ~TempNametableBits) | ((value & 3) << 10));
+        machine.temp_addr = uint16_t((machine.temp_addr & ~ScrollNametables) | ((value & 3) << 10));
         break;
     case 1: machine.ppu_mask = value; break;
     case 2: break;
@@ -111,7 +104,7 @@ void ppu_write_register(uint32_t n, uint8_t value) {
         break;
     case 5:
         if (machine.write_toggle == 0) {
-            machine.temp_addr = uint16_t((machine.temp_addr & ~TempCoarseX) | (value >> 3));
+            machine.temp_addr = uint16_t((machine.temp_addr & ~ScrollCoarseX) | (value >> 3));
             machine.fine_x = value & 7;
             machine.write_toggle = 1;
         } else {

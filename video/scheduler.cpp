@@ -6,6 +6,7 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "video/background.h"
+#include "video/ppu.h"
 #include "video/sprites.h"
 
 namespace {
@@ -17,14 +18,6 @@ constexpr int32_t LongLinePair = 228;  // two consecutive runs on most lines
 constexpr int32_t ShortLinePair = 226; // on every third line, from line 0
 constexpr int32_t DotsPerCycle = 3;
 
-constexpr uint8_t CtrlNmi = 0x80;
-constexpr uint8_t MaskBackground = 0x08;
-constexpr uint8_t MaskSprites = 0x10;
-constexpr uint8_t StatusVblank = 0x80;
-constexpr uint8_t StatusSprite0 = 0x40;
-
-constexpr uint16_t VerticalBits = 0x7BE0; // fine Y, coarse Y, vertical nametable
-constexpr uint16_t HorizontalBits = 0x041F;
 
 } // namespace
 
@@ -36,7 +29,7 @@ void run_frame() {
     machine.ppu_status = 0;
     if (machine.ppu_mask & MaskBackground)
         machine.vram_addr =
-            uint16_t((machine.temp_addr & VerticalBits) | (machine.vram_addr & HorizontalBits));
+            uint16_t((machine.temp_addr & ScrollVerticalBits) | (machine.vram_addr & ScrollHorizontalBits));
     int32_t prev = cpu_run(PrerenderCycles);
     total += prev;
 

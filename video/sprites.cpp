@@ -11,12 +11,9 @@
 
 #include "core/machine.h"
 #include "video/patterns.h"
+#include "video/ppu.h"
 
 namespace {
-
-constexpr uint8_t CtrlSpriteTable = 0x08;
-constexpr uint8_t CtrlTallSprites = 0x20;
-constexpr uint8_t MaskLeftSprites = 0x04;
 
 constexpr uint8_t AttrPalette = 0x03;
 constexpr uint8_t AttrBehind = 0x20;
@@ -33,9 +30,6 @@ constexpr int SpriteWidth = 8;
 constexpr int ShortHeight = 8;
 constexpr int TallHeight = 16;
 constexpr int TableTiles = 256;
-constexpr uint32_t TileBytes = 16;
-constexpr uint32_t HighPlane = 8;
-constexpr int LeftColumns = 8;
 
 // ---------------------------------------------------------------------------
 // Sprite shape
