@@ -87,6 +87,7 @@ heading_shown() { "$check" "$out/$1.png" "$scale" text 20 20 80FF80 "HALVENOR CO
 
 # A binding row's field: picture row, colour, expected name. A row under the
 # pointer is drawn warmer (screen colour FFFF9F) than one that is not (FFFFFF).
+# A capturing row blinks its "???" prompt, which a wait catches when lit.
 row_shows() { "$check" "$out/$1.png" "$scale" text 76 "$2" "$3" "$4" >/dev/null; }
 
 tint() { "$check" "$out/$1.png" "$scale" tint; }
@@ -131,7 +132,7 @@ heard=$(sound_bytes "$start" "$end")
 # --- A double click on the A row, then K held as a finger would: the row
 # shows "K".
 double_click 30 118
-sleep 0.3
+wait_for prompt_a row_shows prompt_a 116 FFFF9F "???" || fail "the A row shows no prompt after a double click"
 xdotool keydown k
 wait_for captured row_shows captured 116 FFFF9F K || fail "the A row does not show K"
 xdotool keyup k
@@ -141,7 +142,7 @@ wait_for captured_away row_shows captured_away 116 FFFFFF K || fail "the A row s
 # --- Escape during a capture cancels it, in the pass where the key first
 # shows, instead of being captured; the overlay stays open.
 double_click 30 110
-sleep 0.3
+wait_for prompt_b row_shows prompt_b 108 FFFF9F "???" || fail "the B row shows no prompt after a double click"
 xdotool key Escape
 wait_for cancelled row_shows cancelled 108 FFFF9F Z || fail "Escape was captured on the B row"
 heading_shown cancelled || fail "Escape during a capture closed the overlay"
@@ -182,7 +183,7 @@ wait_for scale2 heading_shown scale2 || fail "no heading at scale 2"
 # names it.
 box_window() { xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Please confirm":.*/\1/p' | head -n 1; }
 double_click 30 62
-sleep 0.3
+wait_for prompt_up row_shows prompt_up 60 FFFF9F "???" || fail "the Up row shows no prompt after a double click"
 xdotool key F10
 box=""
 for _ in $(seq 300); do

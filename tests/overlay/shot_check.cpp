@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/machine.h"
+#include "host/host.h"
 #include "overlay/toolkit.h"
 
-constexpr int PictureWidth = 256;
-constexpr int PanelPictureRows = 152; // the panel's 160 Canvas rows less the 8 never shown
+constexpr int PictureWidth = ScreenWidth;
+constexpr int PanelPictureRows = OverlayPanelHeight - VisibleTop; // the panel's Canvas rows less those never shown
 constexpr int TintedMaxRedGreen = 0x17;
 constexpr int TintedMinBlue = 0x40;
 
