@@ -1,9 +1,11 @@
-// Storing a file on POSIX systems: write a temporary beside it, fsync it,
+// Storing a file on Linux: write a temporary beside it, fsync it,
 // rename it over the old one, and fsync the folder that holds the rename.
 #include "host/storage.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,9 +27,17 @@ bool WriteWhole(int file, const char* data, size_t size) {
     return fsync(file) == 0;
 }
 
-// The rename itself is on disk only once the folder is.
-void SyncFolder() {
-    const int folder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The rename itself is on disk only once the folder that holds the file is:
+// the part of `path` before its last slash, or the working folder.
+void SyncFolder(const char* path) {
+    char folder_path[PATH_MAX] = ".";
+    if (const char* slash = std::strrchr(path, '/')) {
+        const size_t length = slash == path ? 1 : size_t(slash - path);
+        if (length >= sizeof folder_path) return;
+        std::memcpy(folder_path, path, length);
+        folder_path[length] = '\0';
+    }
+    const int folder = open(folder_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     fsync(folder);
     close(folder);
@@ -43,6 +53,6 @@ bool StoreFile(const char* path, const char* temp_path, const char* data, size_t
         unlink(temp_path);
         return false;
     }
-    SyncFolder();
+    SyncFolder(path);
     return true;
 }
