@@ -16,7 +16,9 @@ bool ConfirmClose();
 void HandleEvent(const SDL_Event& event);
 
 // One pass: close request, events, input, frames, picture, overlay, present.
-// `now` is the counter reading taken when the previous present returned.
+// `now` is the counter's reading that the frame clock goes by: taken as the
+// previous present returned on the desktop, as the browser's frame timer
+// starts the pass in a web page.
 void RunLoopPass(FrameClock* clock, uint64_t now);
 
 // Passes until the process exits, from a clock started at start-up; never

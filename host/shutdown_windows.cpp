@@ -1,7 +1,7 @@
 // How the player ends on Windows.
 //
-//   End of session ... OnSessionMessage, PrepareEnding, EndRequested
 //   Fatal stop ....... ShowFatalMessage
+//   End of session ... OnSessionMessage, PrepareEnding, EndRequested
 //   The box .......... ShowEndableMessageBox, BeginShutdown
 //
 // A logoff or shutdown asks each window whether the session may end and
@@ -37,11 +37,16 @@ LRESULT CALLBACK OnSessionMessage(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(SessionHook, code, wparam, lparam);
 }
 
-void ShowFatalMessage(const char* message) {
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Fatal stop
+
+// A program started from Explorer has no console: the message is shown in
+// a box as well as printed.
+static void ShowFatalMessage(const char* message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Halvenor", message, nullptr);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // End of session

@@ -1,7 +1,7 @@
 // Storing a file in a web page. The page's files live in memory and go with
 // it; what is kept across visits lives in the browser's storage for the page
 // (IndexedDB), mounted at `StoreFolder` before the player starts, with
-// "config.cfg" in the working folder a link into it (web/pre.js). A store
+// "config.cfg" in the working folder a link into it (web/pre.js.in). A store
 // writes the file there whole, renames it into place, and hands the folder
 // to the browser, which writes each file in one transaction: the stored
 // settings are the old ones or the new ones.
@@ -23,7 +23,7 @@ bool InStoreFolder(const char* name, char (&path)[StorePathSize]) {
 
 } // namespace
 
-// The page's hand-over of the folder to the browser (web/pre.js).
+// The page's hand-over of the folder to the browser (web/pre.js.in).
 EM_JS(void, KeepStoreFolder, (), { Module.keepStore(); });
 
 bool StoreFile(const char* path, const char* temp_path, const char* data, size_t size) {
