@@ -22,22 +22,21 @@ int32_t JoystickCount;
 
 namespace {
 
+// A code's kind, in its top two bits; the fourth is never produced.
+enum BindingKind : uint32_t { KindKey, KindButton, KindAxis };
 constexpr uint32_t KindShift = 30;
-constexpr uint32_t KindKey = 0;
-constexpr uint32_t KindButton = 1;
-constexpr uint32_t KindAxis = 2;
-constexpr BindingCode ButtonBase = 0x40000000;
-constexpr BindingCode AxisBase = 0x80000000;
+constexpr BindingCode ButtonBase = BindingCode(KindButton) << KindShift;
+constexpr BindingCode AxisBase = BindingCode(KindAxis) << KindShift;
 constexpr BindingCode AxisPositive = 0x8000;
 constexpr int JoystickShift = 16;
 // Scancodes, buttons and axes each have an 8-bit field in a code.
 constexpr int IndexLimit = 256;
 
-static_assert(ScancodeX == SDL_SCANCODE_X && ScancodeZ == SDL_SCANCODE_Z && ScancodeReturn == SDL_SCANCODE_RETURN &&
-                  ScancodeSpace == SDL_SCANCODE_SPACE && ScancodeRight == SDL_SCANCODE_RIGHT &&
-                  ScancodeLeft == SDL_SCANCODE_LEFT && ScancodeDown == SDL_SCANCODE_DOWN &&
-                  ScancodeUp == SDL_SCANCODE_UP && ScancodeLeftAlt == SDL_SCANCODE_LALT &&
-                  ScancodeRightAlt == SDL_SCANCODE_RALT,
+static_assert(ScancodeX == SDL_SCANCODE_X && ScancodeZ == SDL_SCANCODE_Z &&
+                  ScancodeReturn == SDL_SCANCODE_RETURN && ScancodeSpace == SDL_SCANCODE_SPACE &&
+                  ScancodeRight == SDL_SCANCODE_RIGHT && ScancodeLeft == SDL_SCANCODE_LEFT &&
+                  ScancodeDown == SDL_SCANCODE_DOWN && ScancodeUp == SDL_SCANCODE_UP &&
+                  ScancodeLeftAlt == SDL_SCANCODE_LALT && ScancodeRightAlt == SDL_SCANCODE_RALT,
               "the named keys are the host library's");
 
 constexpr int NameBufferSize = 1024;

@@ -62,9 +62,9 @@ void BuildMenu() {
     for (int row = 0; row < PadButtons; ++row)
         for (const SettingKey& key : SettingKeys)
             if (key.MenuRow == row)
-                Host.BindingRowItems[row] = AddItem(key.MenuLabel, KindBinding, BindingColumn,
-                                                    FirstBindingRow + row * BindingRowStep, EntryColour,
-                                                    OnBindingRow);
+                Host.BindingRowItems[row] =
+                    AddItem(key.MenuLabel, KindBinding, BindingColumn, FirstBindingRow + row * BindingRowStep,
+                            EntryColour, OnBindingRow);
     int choices = 0;
     for (const MenuEntry& entry : MenuTail) {
         int32_t slot = AddItem(entry.Label, entry.Kind, entry.X, entry.Y, entry.Colour, entry.Callback);

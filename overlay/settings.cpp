@@ -118,10 +118,10 @@ bool WriteAll(const int32_t values[SettingCount]) {
     size_t length = 0;
     for (int i = 0; i < SettingCount; i++) {
         const SettingKey& key = SettingKeys[i];
-        const int wrote = key.Binding
-                              ? std::snprintf(text + length, sizeof text - length, "%s=0x%8.8x\n", key.Name,
-                                              uint32_t(values[i]))
-                              : std::snprintf(text + length, sizeof text - length, "%s=%i\n", key.Name, values[i]);
+        const int wrote =
+            key.Binding ? std::snprintf(text + length, sizeof text - length, "%s=0x%8.8x\n", key.Name,
+                                        uint32_t(values[i]))
+                        : std::snprintf(text + length, sizeof text - length, "%s=%i\n", key.Name, values[i]);
         if (wrote < 0 || size_t(wrote) >= sizeof text - length) return false;
         length += size_t(wrote);
     }
@@ -166,7 +166,8 @@ bool LoadSettings() {
     }
     for (const SettingKey& key : SettingKeys) {
         const int32_t current = SettingValue(key);
-        SetSettingValue(key, key.Binding ? ReadHexSetting(key.Name, current) : ReadIntSetting(key.Name, current));
+        SetSettingValue(key,
+                        key.Binding ? ReadHexSetting(key.Name, current) : ReadIntSetting(key.Name, current));
     }
     std::fclose(SettingsStream);
     SettingsStream = nullptr;

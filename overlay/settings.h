@@ -56,29 +56,45 @@ struct SettingKey {
     const char* MenuLabel = nullptr;
 };
 
+constexpr SettingKey Flag(const char* name, bool Settings::*field, int32_t default_value) {
+    return {.Name = name, .Default = default_value, .Flag = field};
+}
+constexpr SettingKey Number(const char* name, int32_t Settings::*field, int32_t default_value) {
+    return {.Name = name, .Default = default_value, .Number = field};
+}
+constexpr SettingKey SharedNumber(const char* name, std::atomic<int32_t> Settings::*field,
+                                  int32_t default_value) {
+    return {.Name = name, .Default = default_value, .SharedNumber = field};
+}
+constexpr SettingKey Button(const char* name, BindingCode Settings::*field, BindingCode default_value,
+                            uint8_t pad_mask, int menu_row, const char* menu_label) {
+    return {.Name = name,
+            .Default = int32_t(default_value),
+            .Binding = field,
+            .PadMask = pad_mask,
+            .MenuRow = menu_row,
+            .MenuLabel = menu_label};
+}
+
 // In the file's order. The buttons' order is also the order in which the
 // pad update sets their bits.
+// clang-format off
 inline constexpr SettingKey SettingKeys[] = {
-    {.Name = "Windowed", .Default = 1, .Flag = &Settings::Windowed},
-    {.Name = "Scale", .Default = 3, .Number = &Settings::Scale},
-    {.Name = "SoundInterpolation", .Default = 0, .SharedNumber = &Settings::SoundInterpolation},
-    {.Name = "ButtonLeft", .Default = ScancodeLeft, .Binding = &Settings::ButtonLeft, .PadMask = PadLeft,
-     .MenuRow = 2, .MenuLabel = "  LEFT:"},
-    {.Name = "ButtonRight", .Default = ScancodeRight, .Binding = &Settings::ButtonRight, .PadMask = PadRight,
-     .MenuRow = 3, .MenuLabel = " RIGHT:"},
-    {.Name = "ButtonUp", .Default = ScancodeUp, .Binding = &Settings::ButtonUp, .PadMask = PadUp, .MenuRow = 0,
-     .MenuLabel = "    UP:"},
-    {.Name = "ButtonDown", .Default = ScancodeDown, .Binding = &Settings::ButtonDown, .PadMask = PadDown,
-     .MenuRow = 1, .MenuLabel = "  DOWN:"},
-    {.Name = "ButtonSelect", .Default = ScancodeSpace, .Binding = &Settings::ButtonSelect, .PadMask = PadSelect,
-     .MenuRow = 4, .MenuLabel = "SELECT:"},
-    {.Name = "ButtonStart", .Default = ScancodeReturn, .Binding = &Settings::ButtonStart, .PadMask = PadStart,
-     .MenuRow = 5, .MenuLabel = " START:"},
-    {.Name = "ButtonB", .Default = ScancodeZ, .Binding = &Settings::ButtonB, .PadMask = PadB, .MenuRow = 6,
-     .MenuLabel = "     B:"},
-    {.Name = "ButtonA", .Default = ScancodeX, .Binding = &Settings::ButtonA, .PadMask = PadA, .MenuRow = 7,
-     .MenuLabel = "     A:"},
+    //     key                   field                          default
+    Flag("Windowed",             &Settings::Windowed,           1),
+    Number("Scale",              &Settings::Scale,              3),
+    SharedNumber("SoundInterpolation", &Settings::SoundInterpolation, 0),
+    //     key             field                    default         bit        row  label
+    Button("ButtonLeft",   &Settings::ButtonLeft,   ScancodeLeft,   PadLeft,   2,   "  LEFT:"),
+    Button("ButtonRight",  &Settings::ButtonRight,  ScancodeRight,  PadRight,  3,   " RIGHT:"),
+    Button("ButtonUp",     &Settings::ButtonUp,     ScancodeUp,     PadUp,     0,   "    UP:"),
+    Button("ButtonDown",   &Settings::ButtonDown,   ScancodeDown,   PadDown,   1,   "  DOWN:"),
+    Button("ButtonSelect", &Settings::ButtonSelect, ScancodeSpace,  PadSelect, 4,   "SELECT:"),
+    Button("ButtonStart",  &Settings::ButtonStart,  ScancodeReturn, PadStart,  5,   " START:"),
+    Button("ButtonB",      &Settings::ButtonB,      ScancodeZ,      PadB,      6,   "     B:"),
+    Button("ButtonA",      &Settings::ButtonA,      ScancodeX,      PadA,      7,   "     A:"),
 };
+// clang-format on
 inline constexpr int SettingCount = int(std::size(SettingKeys));
 
 // The key's value as the file holds it: a flag as 1 or 0, a binding's code

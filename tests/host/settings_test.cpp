@@ -165,7 +165,9 @@ TEST_F(SettingsFile, WritesTheElevenLinesWithDefaultsByteForByte) {
 // binding captured through the menu's B row. The same bytes, in the same
 // order, on every system.
 TEST_F(SettingsFile, TheWrittenFileIsTheKeptOneByteForByte) {
-    const auto kept = [](const char* name) { return Read((std::string(HOST_GOLDEN_DIR "/") + name).c_str()); };
+    const auto kept = [](const char* name) {
+        return Read((std::string(HOST_GOLDEN_DIR "/") + name).c_str());
+    };
     ApplyDefaultSettings();
     SaveSettings();
     EXPECT_EQ(Read(), kept("defaults.cfg"));

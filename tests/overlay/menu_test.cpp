@@ -327,9 +327,9 @@ TEST_F(Menu, TheOpenOverlayLooksAsItDidPixelForPixel) {
     Overlay.OffsetY = 0;
     DrawOverlay();
 
-    SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormatFrom(Canvas + VisibleTop * ScreenWidth, ScreenWidth,
-                                                            VisibleHeight, 32, ScreenWidth * 4,
-                                                            SDL_PIXELFORMAT_XBGR8888);
+    SDL_Surface* drawn =
+        SDL_CreateRGBSurfaceWithFormatFrom(Canvas + VisibleTop * ScreenWidth, ScreenWidth, VisibleHeight, 32,
+                                           ScreenWidth * 4, SDL_PIXELFORMAT_XBGR8888);
     ASSERT_NE(drawn, nullptr) << SDL_GetError();
     const std::string golden = OVERLAY_GOLDEN_DIR "/open_overlay.png";
     const std::string output = OVERLAY_OUTPUT_DIR "/open_overlay.png";
