@@ -47,7 +47,15 @@ player_pid=$!
 
 # Every wait below ends as soon as what it waits for holds, and allows a busy
 # machine many times what an idle one needs.
-window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Halvenor$' | head -n 1)
+# Asked again rather than waited on in one search: a window that goes away
+# while a search looks at it (the window manager's own, at start) ends that
+# search with an error.
+window=""
+for _ in $(seq 600); do
+    window=$(xdotool search --onlyvisible --name '^Halvenor$' 2>/dev/null | head -n 1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
 [ -n "$window" ] || fail "no window"
 xdotool windowfocus --sync "$window"
 
