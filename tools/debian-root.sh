@@ -40,7 +40,9 @@ copy_root() {
 
 # The mount points under DIR, deepest first.
 mounts_in() {
-    awk -v root="$1" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/mounts | sort -r
+    [ -d "$1" ] || return 0
+    awk -v root="$(cd "$1" && pwd -P)" '$2 == root || index($2, root "/") == 1 { print $2 }' /proc/mounts |
+        sort -r
 }
 
 enter_root() {
