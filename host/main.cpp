@@ -1,11 +1,17 @@
 // The player: start-up, the exit handler, and the hand-over to the main loop.
 //
-// Start-up runs in a fixed order: the window exists (hidden) before the
-// audio device, the sound plays before the game is loaded, the settings are
-// applied before the menu is built and the window mode set, and the window
-// is shown last. Every failure on the way is a fatal stop with its message.
-// The process only ever ends through `exit`, so `Shutdown` sees every end:
-// a confirmed quit, a termination signal, a lost display or a fatal stop.
+// Start-up runs in a fixed order: the game's folder is entered before any
+// file is opened, the window exists (hidden) before the audio device, the
+// sound plays before the game is loaded, the settings are applied before
+// the menu is built and the window mode set, and the window is shown last.
+// Every failure on the way is a fatal stop with its message.
+// The process only ever ends through `exit`, so `Shutdown` sees every end
+// once the window exists: a confirmed quit, a termination signal, a lost
+// display or a fatal stop; before, there is nothing to keep or release.
+// It is registered only then because exit handlers run in the reverse order
+// of their registration, and the OpenGL driver that the renderer loads
+// registers its own (a software rasterizer's code generator among them):
+// those must run after the renderer is released, not before.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <cstdio>
@@ -13,6 +19,7 @@
 
 #include "audio/device.h"
 #include "core/machine.h"
+#include "host/game_folder.h"
 #include "host/host.h"
 #include "host/icon.h"
 #include "host/input.h"
@@ -51,12 +58,13 @@ void LoadArtwork() {
 
 int main(int, char**) {
     ResetHostState();
-    std::atexit(Shutdown);
     PrepareEnding();
+    EnterGameFolder();
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
         fatal_error("Error: Can't initialize SDL\n");
     IMG_Init(IMG_INIT_JPG);
     CreateWindow();
+    std::atexit(Shutdown);
     SetWindowIcon(Host.Window);
     LoadArtwork();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");

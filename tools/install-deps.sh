@@ -6,6 +6,7 @@
 #   sh tools/install-deps.sh windows   the cross build for Windows
 #   sh tools/install-deps.sh wine      running its checks under Wine
 #   sh tools/install-deps.sh web       the web page and its checks
+#   sh tools/install-deps.sh linux     the Linux tarball and its checks
 # Does nothing when all are present, so it is cheap to call before every
 # build; otherwise runs apt-get as root, or through sudo for anyone else.
 set -e
@@ -43,14 +44,20 @@ wireplumber pulseaudio-utils dbus libspa-0.2-modules"
 # the page and drive it in Chromium.
 WEB="$PLAY emscripten nodejs dpkg-dev unzip chromium"
 
+# The Linux tarball: debootstrap makes the Debian systems it is built and
+# checked in, and binutils strips and reads its programs; its checks drive
+# the unpacked player in Xvfb, as the other end-to-end checks do.
+LINUX="debootstrap binutils xvfb xauth xdotool openbox x11-utils imagemagick python3"
+
 case "${1:-}" in
     play) packages=$PLAY ;;
     test) packages="$PLAY $TEST" ;;
     windows) packages=$WINDOWS ;;
     wine) packages=$WINE ;;
     web) packages=$WEB ;;
+    linux) packages=$LINUX ;;
     *)
-        echo "usage: sh tools/install-deps.sh play|test|windows|wine|web" >&2
+        echo "usage: sh tools/install-deps.sh play|test|windows|wine|web|linux" >&2
         exit 2
         ;;
 esac

@@ -1,24 +1,28 @@
 #!/bin/sh
 # Builds Halvenor for 64-bit Windows on Debian 12 and writes
 # halvenor-VERSION-windows-x64.zip beside the tree:
-#   sh tools/windows.sh          the player and its zip
-#   sh tools/windows.sh tests    also the unit tests and the headless runner,
-#                                for tests/windows/check.sh to run under Wine
+#   sh tools/windows.sh [FOLDER]         the player and its zip
+#   sh tools/windows.sh tests [FOLDER]   also the unit tests and the headless
+#                                        runner, for tests/windows/check.sh
+#                                        to run under Wine
+# FOLDER holds the game to hand out in place of the bundled one: "game.nes",
+# "palette.pal" and optionally "artwork.jpg".
 # Installs the cross compiler and what the build machine's own tools need,
 # then builds SDL2, SDL2_image (and for the tests GoogleTest) for Windows
 # from Debian's source packages, once: they are kept in the cache folder
 # (HALVENOR_CACHE, .cache by default), so a second run only builds the
 # player. The asset makers and the assembler run as this machine's programs.
 set -e
-top=$(cd "$(dirname "$0")/.." && pwd)
-cd "$top"
-with_tests=${1:-}
-cache=${HALVENOR_CACHE:-$top/.cache}
-case $cache in /*) ;; *) cache=$top/$cache ;; esac
+. "$(dirname "$0")/build-common.sh"
+with_tests=""
+if [ "${1:-}" = tests ]; then
+    with_tests=tests
+    shift
+fi
+take_game "sh tools/windows.sh [tests] [FOLDER]" "$@"
 windows=$cache/windows
 prefix=$windows/prefix
 toolchain=$top/tools/windows-toolchain.cmake
-jobs=$(nproc)
 
 sh tools/install-deps.sh play
 sh tools/install-deps.sh windows
@@ -47,7 +51,7 @@ build_library() {
 libraries="libsdl2 libsdl2-image"
 [ "$with_tests" = tests ] && libraries="$libraries googletest"
 # shellcheck disable=SC2086
-sh tools/source-packages.sh "$cache" $libraries
+fetch_sources $libraries
 mkdir -p "$prefix"
 build_library libsdl2 -DSDL_TEST=OFF -DSDL_STATIC=OFF -DSDL_SHARED=ON
 # JPEG through the library's own built-in decoder, so that no image
@@ -78,8 +82,7 @@ cmake --build build-windows/cross -j "$jobs"
 cp "$prefix/bin/SDL2.dll" "$prefix/bin/SDL2_image.dll" build-windows/cross/bin/
 
 # The zip: one folder, the program with the two libraries beside it, the
-# bundled game, the license and a word for Windows players.
-version=$(sed -n 's/^project(Halvenor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# game, the license and a word for Windows players.
 name=halvenor-$version-windows-x64
 stage=build-windows/$name
 rm -rf "$stage" "$name.zip"
@@ -88,8 +91,7 @@ cp build-windows/cross/bin/halvenor.exe "$stage/"
 x86_64-w64-mingw32-strip "$stage/halvenor.exe"
 cp "$prefix/bin/SDL2.dll" "$prefix/bin/SDL2_image.dll" "$stage/"
 x86_64-w64-mingw32-strip "$stage/SDL2.dll" "$stage/SDL2_image.dll"
-cp build-windows/cross/play/game.nes build-windows/cross/play/palette.pal build-windows/cross/play/artwork.jpg \
-    "$stage/"
+stage_game build-windows/cross/play "$stage"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE"
 sed 's/$/\r/' tools/windows-readme.txt >"$stage/README.txt"
 (cd build-windows && zip -q -r -X "$top/$name.zip" "$name")

@@ -63,7 +63,13 @@ def overlay_shown(player):
 
 
 def play(display, command, root, env):
-    folder = e2e.make_folder(root, "play", config=config_with_scale(1))
+    return play_in(display, command, e2e.make_folder(root, "play", config=config_with_scale(1)), env)
+
+
+def play_in(display, command, folder, env):
+    """The player started in folder, which holds the end-to-end cartridge
+    and "config.cfg" at scale 1: the window at that scale, held keys reach
+    the game. Gives the running player, the folder and its "config.cfg"."""
     config = os.path.join(folder, "config.cfg")
     player = e2e.Player(display, command, folder, extra_env=env)
     try:
@@ -122,7 +128,7 @@ def overlay_scale_and_quit(display, player, config):
     e2e.check(status == 0, "Yes ends with 0 (got %d): %s" % (status, player.stderr()))
     stored = e2e.read_file(config)
     e2e.check(stored == config_with_scale(3), "config.cfg after the quit: %r" % stored)
-    print("ok   F10 asks \"Please confirm\", Yes ends with 0, config.cfg has the same bytes as on Linux")
+    print("ok   F10 asks \"Please confirm\", Yes ends with 0, config.cfg has the same bytes on every system")
 
 
 def start_again(display, command, folder, env):
