@@ -2,6 +2,13 @@
 // from the host library's audio thread; opened again with the same request
 // when the sound server goes away and comes back.
 //
+// A lost device is also a lost connection to the server: SDL 3, beneath
+// SDL2's compatibility library, never makes that connection again by
+// itself, and reports the removal of the server's output rather than of the
+// device opened on it. So any output's removal closes the device and ends
+// the library's sound altogether; each try starts it afresh, with the
+// driver of start-up, before opening the device.
+//
 // The callback reads two flags of the main thread, the overlay's and the
 // synthesis choice, as whole relaxed atomic loads; the synthesis itself
 // shares the sound fields the same way. The main thread controls this
@@ -10,6 +17,7 @@
 #include "audio/device.h"
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstring>
 
 #include "audio/output.h"
@@ -41,6 +49,10 @@ bool SoundPaused = true;
 bool DeviceLost = false;
 // The counter's reading before which no new try is made.
 uint64_t NextTry = 0;
+// The driver the library chose at start-up. A try never falls back to
+// another: one that opened the sound card itself while the server was away
+// would keep the server from it.
+char Driver[64] = "";
 
 } // namespace
 
@@ -59,6 +71,8 @@ void OpenAudioDevice() {
     PrepareSoundServer();
     Device = SDL_OpenAudioDevice(nullptr, 0, Requested, Obtained, NoChangesAllowed);
     if (Device == 0) fatal_error("Unable to set audio: %s\n", SDL_GetError());
+    const char* driver = SDL_GetCurrentAudioDriver();
+    std::snprintf(Driver, sizeof Driver, "%s", driver ? driver : "");
     // The synthesis writes exactly this layout; a device that handed another
     // through would play noise. The buffer size is the device's own business.
     if (Obtained->freq != Requested->freq || Obtained->format != Requested->format ||
@@ -72,12 +86,13 @@ void PauseSound(bool paused) {
     if (Device != 0) SDL_PauseAudioDevice(Device, paused ? 1 : 0);
 }
 
-void SoundDeviceRemoved(uint32_t which) {
-    if (Device == 0 || which != Device) return;
+void SoundDeviceRemoved(bool capture) {
+    if (Device == 0 || capture) return;
     // The lost device's thread only feeds a scratch buffer from here on;
     // closing it stops the channels where they stand until a new device
     // asks for them.
     SDL_CloseAudioDevice(Device);
+    SDL_AudioQuit();
     Device = 0;
     DeviceLost = true;
     NextTry = 0;
@@ -90,8 +105,12 @@ void KeepSoundOpen(uint64_t now, uint64_t frequency) {
     // what it gives fits as it did at start-up. A failure only means the
     // server is not back yet: the next try says nothing either.
     ThreadRaised = false;
+    if (SDL_AudioInit(Driver[0] != 0 ? Driver : nullptr) != 0) return;
     Device = SDL_OpenAudioDevice(nullptr, 0, Requested, Obtained, NoChangesAllowed);
-    if (Device == 0) return;
+    if (Device == 0) {
+        SDL_AudioQuit();
+        return;
+    }
     DeviceLost = false;
     SDL_PauseAudioDevice(Device, SoundPaused ? 1 : 0);
 }

@@ -9,9 +9,9 @@ void OpenAudioDevice();
 // callback is not called and no channel moves. A device opened again after
 // a loss takes the state last asked for here.
 void PauseSound(bool paused);
-// The host library reported the removal of the device numbered which; for
-// ours, the device is closed and the game goes on silent.
-void SoundDeviceRemoved(uint32_t which);
+// The host library reported the removal of a device; for an output, ours
+// is closed and the game goes on silent.
+void SoundDeviceRemoved(bool capture);
 // Called once a pass with the counter's reading: while the device is lost,
 // tries to open it again with the start-up request, at most
 // ReopenTriesPerSecond times a second and silently.

@@ -123,7 +123,7 @@ void HandleEvent(const SDL_Event& event) {
         break;
     case SDL_KEYDOWN: HandleKey(event.key); break;
     case SDL_QUIT: RequestClose(); break;
-    case SDL_AUDIODEVICEREMOVED: SoundDeviceRemoved(event.adevice.which); break;
+    case SDL_AUDIODEVICEREMOVED: SoundDeviceRemoved(event.adevice.iscapture != 0); break;
     case SDL_MOUSEMOTION: {
         int w = 0;
         int h = 0;

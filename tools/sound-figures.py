@@ -13,7 +13,7 @@ the player in a private X server, playing a test cartridge; nothing of the
 machine's own sound or display is touched.
 
 breaks: per run, the player plays a steady 440 Hz tone to one null sink
-while a plain client (paplay, with the server's default buffering) plays
+while a plain client (paplay, asking the player's own buffering) plays
 the same tone to another; both monitors are recorded and their breaks
 counted, first on the machine as it is and then beside four busy processes.
 The first 3 s of each recording are thrown away.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -28,8 +29,27 @@ int Opens = 0;
 // The last pause asked of a device, by number; -1 when never asked.
 int PausedOf[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 SDL_AudioDeviceID Closed = 0;
+// The library's sound as a whole: started with which driver, and ended.
+std::string InitDriver = "never";
+bool InitFails = false;
+int Inits = 0;
+int Quits = 0;
 
 } // namespace
+
+extern "C" int SDL_AudioInit(const char* driver) {
+    Inits++;
+    InitDriver = driver ? driver : "any";
+    return InitFails ? -1 : 0;
+}
+
+extern "C" void SDL_AudioQuit() {
+    Quits++;
+}
+
+extern "C" const char* SDL_GetCurrentAudioDriver() {
+    return "pulseaudio";
+}
 
 extern "C" void SDL_PauseAudioDevice(SDL_AudioDeviceID device, int pause_on) {
     if (device < 8) PausedOf[device] = pause_on;
@@ -120,11 +140,15 @@ TEST(AudioDevice, AnUnfitDeviceStopsThePlayer) {
     OpenFails = false;
 }
 
-// The server goes away and comes back: the device is closed once, the
-// tries come at the paced rate whatever the pass rate, the new device gets
-// the request of start-up and the pause last asked for, also when that was
-// asked while no device was there, its thread is raised, and once it is
-// open no try follows.
+// The server goes away and comes back: the device is closed once, with the
+// library's sound ended, whichever output the library names (beneath SDL2's
+// compatibility library it names the server's, not the device opened on
+// it); the tries come at the paced rate whatever the pass rate, each
+// starting the library's sound with the driver of start-up, ended again
+// when the device does not open; the new device gets the request of
+// start-up and the pause last asked for, also when that was asked while no
+// device was there, its thread is raised, and once it is open no try
+// follows.
 TEST(AudioDevice, ALostDeviceIsOpenedAgainWithItsRequestAndPauseAtAFewTriesASecond) {
     constexpr uint64_t Frequency = 1000000;
     constexpr uint64_t Pass = Frequency / 240; // a fast display
@@ -136,29 +160,41 @@ TEST(AudioDevice, ALostDeviceIsOpenedAgainWithItsRequestAndPauseAtAFewTriesASeco
     PauseSound(false);
     ASSERT_EQ(PausedOf[2], 0);
 
-    SoundDeviceRemoved(5);
-    EXPECT_EQ(Closed, 0u) << "another device's removal";
-    SoundDeviceRemoved(2);
+    Quits = 0;
+    SoundDeviceRemoved(true);
+    EXPECT_EQ(Closed, 0u) << "a recording device's removal";
+    SoundDeviceRemoved(false);
     EXPECT_EQ(Closed, 2u);
-    SoundDeviceRemoved(2);
+    EXPECT_EQ(Quits, 1);
+    SoundDeviceRemoved(false);
+    EXPECT_EQ(Quits, 1) << "removed once";
     PauseSound(true);
     EXPECT_EQ(PausedOf[2], 0) << "the closed device is left alone";
 
     testing::internal::CaptureStdout();
-    OpenFails = true;
-    Opens = 0;
     uint64_t now = 5 * Frequency;
-    for (int pass = 0; pass < 10 * 240; pass++, now += Pass)
-        KeepSoundOpen(now, Frequency);
-    EXPECT_GE(Opens, int(10 * ReopenTriesPerSecond));
-    EXPECT_LE(Opens, int(10 * ReopenTriesPerSecond) + 1);
+    // The server away: the library cannot start, then starts but opens no
+    // device.
+    for (const bool init_fails : {true, false}) {
+        InitFails = init_fails;
+        OpenFails = true;
+        Opens = Inits = Quits = 0;
+        for (int pass = 0; pass < 10 * 240; pass++, now += Pass)
+            KeepSoundOpen(now, Frequency);
+        EXPECT_GE(Inits, int(10 * ReopenTriesPerSecond) - 1);
+        EXPECT_LE(Inits, int(10 * ReopenTriesPerSecond) + 1);
+        EXPECT_EQ(InitDriver, "pulseaudio");
+        EXPECT_EQ(Opens, init_fails ? 0 : Inits);
+        EXPECT_EQ(Quits, init_fails ? 0 : Inits) << "the library's sound ended after each failed open";
+    }
 
     OpenFails = false;
     NextDevice = 3;
-    Opens = 0;
+    Opens = Quits = 0;
     for (int pass = 0; pass < 240; pass++, now += Pass)
         KeepSoundOpen(now, Frequency);
     EXPECT_EQ(Opens, 1);
+    EXPECT_EQ(Quits, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(PausedOf[3], 1) << "paused while lost, so paused when back";
     EXPECT_EQ(std::memcmp(&Requested, &first, sizeof first), 0);
@@ -173,7 +209,7 @@ TEST(AudioDevice, ALostDeviceIsOpenedAgainWithItsRequestAndPauseAtAFewTriesASeco
     EXPECT_EQ(Raises, 1);
 
     // Lost again while playing: back playing, at the first pass.
-    SoundDeviceRemoved(3);
+    SoundDeviceRemoved(false);
     NextDevice = 4;
     KeepSoundOpen(now, Frequency);
     EXPECT_EQ(PausedOf[4], 0);

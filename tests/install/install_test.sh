@@ -104,10 +104,17 @@ check_stage() {
     done
 
     # Software centres list the entry that the metadata names; the validator
-    # finds nothing to say, not even a pedantic remark.
+    # finds nothing to say, not even a pedantic remark. The developer is
+    # given as the current format has it, which validators before 1.0 (Debian
+    # 12's) do not know yet: that one remark alone is theirs to make.
     metainfo=$usr/share/metainfo/$id.metainfo.xml
     report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli: $report"
+    case $(appstreamcli --version | sed -n 's/^AppStream version: *//p') in
+    0.*) report=$(echo "$report" | grep -v "^I: $id:[0-9]*: unknown-tag developer\$") ;;
+    esac
     if echo "$report" | grep -q '^[EWIP]: '; then fail "appstreamcli remarks: $report"; fi
+    grep -q '<developer id="[a-z0-9.]*">' "$metainfo" && grep -q '<url type="homepage">https://' "$metainfo" ||
+        fail "the metadata does not name its developer and homepage as software centres ask"
     grep -q "<id>$id</id>" "$metainfo" && grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
         fail "the metadata does not name the entry $id"
 

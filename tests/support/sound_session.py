@@ -11,8 +11,8 @@ its monitor.
     session.start_server()           starts it again
     session.record(path[, sink])     a Recording of a sink's monitor
     session.client_env(env)          env with the session's variables added
-    session.play_beside(path)        a plain client (paplay, the server's
-                                     default buffering) playing a tone file
+    session.play_beside(path)        a plain client (paplay, buffering as
+                                     the player asks) playing a tone file
                                      written by write_square_tone to BESIDE
     session.close()                  ends everything it started
 
@@ -60,6 +60,9 @@ SESSION_VARIABLES = ("XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XD
                      "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER")
 # The plain client's tone file: 16-bit stereo at the player's rate.
 CLIENT_RATE = 44100
+# The buffering the player asks of the server (StreamLatencyMs): the plain
+# client asks the same, so that a machine too busy for it breaks both.
+PLAYER_LATENCY_MSEC = "25"
 
 
 class Failure(Exception):
@@ -174,7 +177,7 @@ class SoundSession:
     def play_beside(self, path):
         return subprocess.Popen(
             ["paplay", "--raw", "--format=s16le", "--rate=%d" % CLIENT_RATE, "--channels=2", "-d", BESIDE, path],
-            env={name: value for name, value in self.env.items() if name != "PULSE_LATENCY_MSEC"},
+            env=dict(self.env, PULSE_LATENCY_MSEC=PLAYER_LATENCY_MSEC),
         )
 
     def record(self, path, sink=SINK):
@@ -288,14 +291,23 @@ def tone_breaks(edges):
     return period, [(a, g - period) for a, g in zip(edges, gaps) if g > 1.5 * period]
 
 
+# A period counts towards the pitch only this close to the median one. The
+# edges jitter by a sample or two (the server resamples the player's 44.1 kHz
+# to 48 kHz); a break, or a block the recorder lost, puts the next edge
+# anywhere in a period, and a wider margin let such a gap in: a busy
+# recorder's lost blocks, each taking up to a period out of the sum, raised
+# the pitch by most of a hertz.
+STEADY = 0.05
+
+
 def tone_figures(edges, rate=RATE):
     """(pitch in Hz, breaks, longest break in ms) of the edges. The pitch
-    is taken from the periods between breaks alone: the edges around a
-    break, late or cut short, say nothing of it."""
+    is taken from the steady periods alone: the edges around a break or a
+    lost block, late or cut short, say nothing of it."""
     if len(edges) < 3:
         return 0.0, 0, 0.0
     period, breaks = tone_breaks(edges)
-    steady = [b - a for a, b in zip(edges, edges[1:]) if 0.5 * period <= b - a <= 1.5 * period]
+    steady = [b - a for a, b in zip(edges, edges[1:]) if abs(b - a - period) <= STEADY * period]
     late = [samples for _, samples in breaks]
     return rate * len(steady) / sum(steady), len(late), 1000.0 * max(late, default=0) / rate
 
