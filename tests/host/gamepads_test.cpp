@@ -2,8 +2,8 @@
 // joysticks stand for the browser's, attached and detached between passes.
 #include <SDL.h>
 #include <cstring>
-#include <string>
 #include <gtest/gtest.h>
+#include <string>
 
 #include "host/gamepads.h"
 #include "host/input.h"
@@ -69,7 +69,9 @@ TEST(Gamepads, EachRevealedGamepadTakesItsSlotAndGetsItBackWhenItReturns) {
         }
         OpenRevealedGamepads();
         EXPECT_EQ(Slots(), step.slots) << "after " << (step.attach ? "attaching " : "detaching ")
-                                       << (step.attach ? step.attach : step.detach ? step.detach : "nothing");
+                                       << (step.attach   ? step.attach
+                                           : step.detach ? step.detach
+                                                         : "nothing");
     }
     EXPECT_EQ(JoystickCount, 2);
     // A button of the gamepad back in slot 0 reads there.

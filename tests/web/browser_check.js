@@ -1,16 +1,21 @@
-// The page in a real browser: Debian's Chromium, headless, driven over its
-// DevTools protocol on a pipe, served from the unzipped folder by a static
-// server of the check's own.
+// The page in real browsers: Debian's Chromium, headless, driven over its
+// DevTools protocol on a pipe, with and without WebGL and as a phone; and
+// Firefox ESR, headless (no WebGL) and on an X display of its own (WebGL),
+// driven over WebDriver BiDi on a WebSocket. The page is served from the
+// unzipped folder by a static server of the check's own.
 //
-//   node tests/web/browser_check.js PAGE_FOLDER PAD_CARTRIDGE GOLDEN_TITLE_PNG
+//   node --experimental-websocket tests/web/browser_check.js PAGE_FOLDER PAD_CARTRIDGE GOLDEN_TITLE_PNG
 //
 // Three copies of the page are served: /game/ as unzipped; /pad/ with the
 // check's cartridge (pad_cart.s) and a palette whose every colour says its
 // index, so that a screenshot reads back what the emulated machine holds;
-// /broken/ with a file that is no cartridge.
+// /broken/ with a file that is no cartridge. A game site's page
+// (/site.html) shows /pad/ in a frame from another site: the server answers
+// to 127.0.0.1 and to localhost, which browsers take for two sites.
 // Each check waits for what it checks, with room for a busy machine, never
-// for a fixed time. Prints one line per check and the page's passes and
-// frames per second; exits 1 when a check fails.
+// for a fixed time. Prints one line per check and browser, and figures;
+// exits 1 when a check fails. HALVENOR_WEB_BROWSERS names the browsers to
+// run (Browsers below); HALVENOR_WEB_SHOTS a folder for screenshots.
 'use strict';
 
 const childProcess = require('child_process');
@@ -293,11 +298,15 @@ async function openChromiumPage(browser, sessionId) {
 // --- Firefox, over WebDriver BiDi on a WebSocket ------------------------------
 
 // Firefox's settings for a check: no first-run pages, updates or reports.
+// A frame of another site shares the page's process: WebDriver's input
+// reaches such a frame only then, and to the frame's scripts, focus and
+// storage it is another site's all the same.
 const FirefoxPreferences = {
   'browser.shell.checkDefaultBrowser': false, 'browser.startup.homepage_override.mstone': 'ignore',
   'datareporting.policy.dataSubmissionEnabled': false, 'toolkit.telemetry.reportingpolicy.firstRun': false,
   'app.update.disabledForTesting': true, 'browser.tabs.warnOnClose': false,
   'browser.safebrowsing.malware.enabled': false, 'browser.safebrowsing.phishing.enabled': false,
+  'fission.autostart': false,
 };
 
 async function launchFirefox(profile, display) {
@@ -687,8 +696,9 @@ async function runChecks(launch, origins, golden) {
         Object.defineProperty(document, 'visibilityState', { configurable: true, value: 'hidden' });
         document.dispatchEvent(new Event('visibilitychange'))`);
       await waitFor('the stored scale', async () => /^Scale=3$/m.test(await storedSettings(page)));
-      await evaluate(page, `delete document.hidden; delete document.visibilityState;
-        document.dispatchEvent(new Event('visibilitychange')); Browser.mainLoop.resume()`);
+      // The page comes back as after a visit elsewhere: loaded again.
+      await load(page);
+      expect((await canvasSize(page)) === '768x672x768x672', 'the stored scale was not 3');
       await press(page, 2);
       await waitFor('a 512x448 canvas', async () => (await canvasSize(page)) === '512x448x512x448');
       await waitFor('the stored scale', async () => /^Scale=2$/m.test(await storedSettings(page)));
@@ -899,7 +909,7 @@ async function runPhoneChecks(origins) {
       { ...Phone, width: Phone.height, height: Phone.width, screenOrientation: { type: 'landscapePrimary', angle: 90 } });
     await upright();
     await phone.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-    await load(phone, origin + '/pad/');
+    await load(phone, origin + '/game/');
 
     await check('on a phone the canvas fits the screen, upright and lying, and the controls never cover it ' +
                 'upright', async () => {
@@ -923,11 +933,13 @@ async function runPhoneChecks(origins) {
       await upright();
       await fits('turned back');
       expect(await notScrolled(phone), 'the page scrolled or zoomed');
+      await load(phone, origin + '/pad/');
       return sizes.join(', ');
     });
 
     await check('on a phone the touch controls hold the buttons, with several fingers', async () => {
-      const padBox = await box(phone, '#pad');
+      // Where the controls are now: the page moves them as its notes go.
+      const padAt = async (across, down) => centre(await box(phone, '#pad'), across, down);
       const button = async (label) => centre(await box(phone, `[aria-label="${label}"]`));
       const labels = await evaluate(phone, `[...document.querySelectorAll('#touch [aria-label]')]
         .map((element) => element.getAttribute('aria-label')).join(', ')`);
@@ -935,43 +947,52 @@ async function runPhoneChecks(origins) {
       const before = await evaluate(phone, AudioState);
       await waitForByte(phone, 0);
       const holds = [
-        [[centre(padBox, 0.15, 0.5), await button('A')], 0x41],
-        [[centre(padBox, 0.85, 0.5), await button('B'), await button('Start')], 0x8a],
-        [[centre(padBox, 0.15, 0.15)], 0x50],
+        [async () => [await padAt(0.15, 0.5), await button('A')], 0x41],
+        [async () => [await padAt(0.85, 0.5), await button('B'), await button('Start')], 0x8a],
+        [async () => [await padAt(0.15, 0.15)], 0x50],
       ];
       const seen = [];
-      for (const [points, byte] of holds) {
-        await touch(phone, 'touchStart', points);
-        await waitForByte(phone, byte);
-        seen.push('$' + byte.toString(16).toUpperCase());
-        await touch(phone, 'touchEnd', []);
+      try {
+        for (const [points, byte] of holds) {
+          await touch(phone, 'touchStart', await points());
+          await waitForByte(phone, byte);
+          seen.push('$' + byte.toString(16).toUpperCase());
+          await touch(phone, 'touchEnd', []);
+          await waitForByte(phone, 0);
+        }
+        // A finger that slides across the pad changes direction; one that
+        // slides off it lets its direction go.
+        await touch(phone, 'touchStart', [await padAt(0.15, 0.5)]);
+        await waitForByte(phone, 0x40);
+        await touch(phone, 'touchMove', [await padAt(0.85, 0.85)]);
+        await waitForByte(phone, 0xa0);
+        await touch(phone, 'touchMove', [await padAt(1.3, -0.3)]);
         await waitForByte(phone, 0);
+      } finally {
+        await touch(phone, 'touchEnd', []);
       }
-      // A finger that slides off the pad lets its direction go; one that
-      // slides across it changes direction.
-      await touch(phone, 'touchStart', [centre(padBox, 0.15, 0.5)]);
-      await waitForByte(phone, 0x40);
-      await touch(phone, 'touchMove', [centre(padBox, 0.85, 0.85)]);
-      await waitForByte(phone, 0xa0);
-      await touch(phone, 'touchMove', [{ x: padBox.right + 40, y: padBox.top - 40 }]);
-      await waitForByte(phone, 0);
-      await touch(phone, 'touchEnd', []);
       expect(await evaluate(phone, AudioState) === 'running', 'the sound is ' +
              (await evaluate(phone, AudioState)) + ' after the touches');
       expect(await notScrolled(phone), 'the page scrolled or zoomed');
       return seen.join(', ') + '; sliding right-down then off: $A0, $00; sound ' + before + ', then running';
     });
 
-    await check('on a phone the settings button opens and closes the overlay', async () => {
+    await check('on a phone the settings button opens and closes the overlay, and a tap chooses in it', async () => {
       const settings = centre(await box(phone, '[aria-label="Settings"]'));
       await touch(phone, 'touchStart', [settings]);
       await touch(phone, 'touchEnd', []);
       const heading = await overlayShown(phone);
       await keepShot(phone, 'phone-overlay');
+      // A tap on the "2x" choice (overlay/menu.cpp) chooses it.
+      const choice = await canvasPoint(phone, 106, 135);
+      await touch(phone, 'touchStart', [choice]);
+      await touch(phone, 'touchEnd', []);
+      await waitFor('the 2x choice', () => evaluate(phone, 'canvas.width === 512'));
+      await waitFor('the canvas to fit the screen', () => fitsScreen(phone));
       await touch(phone, 'touchStart', [settings]);
       await touch(phone, 'touchEnd', []);
       await overlayGone(phone);
-      return heading + ' pixels of the heading, then none';
+      return heading + ' pixels of the heading, then none; a tap on 2x made the canvas 512 wide';
     });
 
     await check('on a phone nothing went to the console as an error', async () => {
@@ -1024,7 +1045,7 @@ const Browsers = [
 // A game site's page, of another site than the player's: the page in an
 // 800x700 frame that allows no full screen.
 function sitePage(url) {
-  return '<!doctype html><title>A game site</title><body style="margin:0">' +
+  return '<!doctype html><title>A game site</title><link rel="icon" href="data:,"><body style="margin:0">' +
          '<iframe src="' + url + '" width="800" height="700" style="border:0"></iframe>';
 }
 
