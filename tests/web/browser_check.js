@@ -381,7 +381,7 @@ function fromRemote(remote) {
 }
 
 const FirefoxKeys = {
-  x: 'x', z: 'z', Enter: '\uE007', ' ': ' ', ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012',
+  x: 'x', z: 'z', Enter: '\uE006', ' ': ' ', ArrowUp: '\uE013', ArrowDown: '\uE015', ArrowLeft: '\uE012',
   ArrowRight: '\uE014', Escape: '\uE00C', 2: '2', 3: '3', Alt: '\uE00A',
 };
 
