@@ -19,6 +19,7 @@
 
 SDL_Joystick* Joysticks[MaxJoysticks];
 int32_t JoystickCount;
+uint8_t PlatformHeldButtons;
 
 namespace {
 
@@ -156,4 +157,5 @@ void ReadControls() {
     const bool alt = KeyboardState[ScancodeLeftAlt] || KeyboardState[ScancodeRightAlt];
     if (alt && KeyboardState[ScancodeReturn]) return;
     UpdatePad();
+    machine.PadState |= PlatformHeldButtons;
 }

@@ -29,6 +29,9 @@ constexpr int AxisThreshold = 3200;
 
 extern _SDL_Joystick* Joysticks[MaxJoysticks];
 extern int32_t JoystickCount;
+// Buttons the platform holds beside the bindings, as controller bits (a web
+// page's touch controls); 0 where the platform has none.
+extern uint8_t PlatformHeldButtons;
 
 void OpenJoysticks();
 BindingCode ScanBinding();

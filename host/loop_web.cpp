@@ -12,6 +12,7 @@
 #include <emscripten/html5.h>
 
 #include "audio/device.h"
+#include "host/gamepads.h"
 #include "host/present.h"
 #include "overlay/settings.h"
 
@@ -31,9 +32,12 @@ int DropUnofferedEvents(void*, SDL_Event* event) {
 
 // A hidden page gets no frame timer, so the game stands still; its sound
 // would go on playing the last notes. Shown again, the game takes up where
-// it stood instead of catching up on the time it was away.
+// it stood instead of catching up on the time it was away. A hidden page
+// may also be closed without another pass: a change waiting to be written
+// is written now.
 EM_BOOL OnVisibilityChange(int, const EmscriptenVisibilityChangeEvent* change, void* clock) {
     PauseSound(change->hidden);
+    if (change->hidden) SaveSettings();
     if (!change->hidden) FrameClockStart(static_cast<FrameClock*>(clock), SDL_GetPerformanceCounter());
     return EM_FALSE;
 }
@@ -50,6 +54,7 @@ EM_BOOL OnFullscreenChange(int, const EmscriptenFullscreenChangeEvent* change, v
 // The reading is taken as the browser starts the pass, right after the
 // refresh it draws for.
 void RunPagePass(void* clock) {
+    OpenRevealedGamepads();
     RunLoopPass(static_cast<FrameClock*>(clock), SDL_GetPerformanceCounter());
 }
 

@@ -41,8 +41,10 @@ wireplumber pulseaudio-utils dbus libspa-0.2-modules"
 # The web page: emscripten and its node, the makers of the game's files
 # built for this machine (the player's own packages), dpkg-dev for the
 # libraries' source packages; its checks assemble a test cartridge, unzip
-# the page and drive it in Chromium.
-WEB="$PLAY emscripten nodejs dpkg-dev unzip chromium"
+# the page and drive it in Chromium and Firefox ESR, on an X display of
+# their own and with a private desktop sound server.
+WEB="$PLAY emscripten nodejs dpkg-dev unzip chromium firefox-esr xvfb libgl1-mesa-dri python3 \
+pipewire pipewire-pulse wireplumber pulseaudio-utils dbus libspa-0.2-modules"
 
 # The Linux tarball: debootstrap makes the Debian systems it is built and
 # checked in, and binutils strips and reads its programs; its checks drive

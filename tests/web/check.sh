@@ -4,7 +4,11 @@
 # 1. The headless runner built for node plays the golden run to the same
 #    frame hashes and the same sound, byte for byte, as the desktop's; then
 #    both runners' frames per second, as figures.
-# 2. The zipped page in Debian's Chromium (tests/web/browser_check.js).
+# 2. The zipped page in Debian's Chromium, with and without WebGL, and in
+#    Firefox ESR, headless and on an X display (tests/web/browser_check.js),
+#    with a sound server of its own (tests/web/with_sound.py).
+#    HALVENOR_WEB_BROWSERS chooses among chromium, chromium-no-webgl,
+#    firefox-headless and firefox-x.
 # HALVENOR_WEB_BUILD names the build folder, as for tools/web.sh.
 set -e
 top=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,4 +41,4 @@ echo "figure runner frames per second: node $node_fps, desktop $desktop_fps"
 unzip -q "$top/halvenor-"*"-web.zip" -d "$work"
 ca65 --cpu 6502 -o "$work/pad.o" "$top/tests/web/pad_cart.s"
 ld65 -C "$top/tests/web/pad_cart.cfg" -o "$work/pad.nes" "$work/pad.o"
-node "$top/tests/web/browser_check.js" "$work"/halvenor-*-web "$work/pad.nes" "$golden/title.png"
+python3 "$top/tests/web/with_sound.py" node --experimental-websocket "$top/tests/web/browser_check.js" "$work"/halvenor-*-web "$work/pad.nes" "$golden/title.png"
