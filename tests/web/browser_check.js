@@ -674,6 +674,22 @@ async function runChecks(launch, origins, golden) {
       return 'audio context ' + before + ', then running';
     });
 
+    await check('the sound the browser stopped while the tab was away runs again when it is shown', async () => {
+      const visible = (hidden) => evaluate(page, `
+        Object.defineProperty(document, 'hidden', { configurable: true, value: ${hidden} });
+        Object.defineProperty(document, 'visibilityState', { configurable: true,
+                                                             value: '${hidden ? 'hidden' : 'visible'}' });
+        document.dispatchEvent(new Event('visibilitychange'))`);
+      await visible(true);
+      await evaluate(page, 'Module.SDL2.audioContext.suspend()');
+      await waitFor('the sound to stop', async () => (await evaluate(page, AudioState)) === 'suspended');
+      await visible(false);
+      await evaluate(page, 'delete document.hidden; delete document.visibilityState');
+      await waitFor('the sound to run again', async () => (await evaluate(page, AudioState)) === 'running');
+      expect(await evaluate(page, 'soundNote.hidden'), 'the note asks for a gesture though the sound runs');
+      return 'suspended while hidden, running once shown';
+    });
+
     await check('"2" makes the canvas 512x448, and a reload keeps it', async () => {
       const before = await canvasSize(page);
       expect(before === '768x672x768x672', 'canvas at the default scale is ' + before);
