@@ -1,7 +1,7 @@
 // How the player ends on Linux and other POSIX systems with an X display.
 //
 //   Signals ............. OnEndSignal, PrepareEnding, EndRequested
-//   The box's process ... AfterForkInChild, ShowEndableMessageBox
+//   The box ............. AfterForkInChild, EndDuringBox, ShowEndableMessageBox
 //   Lost display ........ OnDisplayLost, DisplayConnected, BeginShutdown
 //
 // A session that ends (a logout, a shutdown, Ctrl+C, a closed terminal)
@@ -17,6 +17,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,19 +39,26 @@ constexpr int LostDisplayStatus = 1;
 std::atomic<bool> EndAsked{false};
 std::atomic<bool> BoxShowing{false};
 std::atomic<bool> ShuttingDown{false};
+// Claimed by whichever thread ends the process while a box was up: the
+// main thread back from the box, or the box's watcher.
+std::atomic<bool> EndClaimed{false};
 bool DisplayLost = false;
 pid_t PlayerProcess = 0;
 
-// The host shows the confirmation box from a child process of its own and
-// waits for it. That child writes its process id here as it starts, so that
-// a termination signal can close the box and the wait ends.
-int BoxPipe[2] = {-1, -1};
+// While the confirmation box is up, the main thread waits in the host
+// library's box loop, which no signal ends: in a child process of the
+// library's own with SDL2, in the player's own process with SDL 3 beneath
+// the compatibility library. So a watcher thread ends the player then, as
+// the main thread would after a confirmed quit; a child box dies with the
+// player. The handler wakes it through this pipe, and the main thread back
+// from the box sends it away.
+int WatchPipe[2] = {-1, -1};
+constexpr char WakeToEnd = 'e';
+constexpr char WakeToLeave = 'l';
 
 void OnEndSignal(int) {
     EndAsked.store(true);
-    pid_t box = 0;
-    if (BoxShowing.load() && read(BoxPipe[0], &box, sizeof box) == ssize_t(sizeof box) && box > 0)
-        kill(box, SIGKILL);
+    if (BoxShowing.load() && write(WatchPipe[1], &WakeToEnd, 1) != 1) return;
 }
 
 // Runs in every child the player's process forks; only the box's is ours to
@@ -63,14 +71,14 @@ void AfterForkInChild() {
         std::signal(signal, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != PlayerProcess) _exit(1);
-    const pid_t self = getpid();
-    if (write(BoxPipe[1], &self, sizeof self) != ssize_t(sizeof self)) return;
 }
 
-void DrainBoxPipe() {
-    pid_t stale = 0;
-    while (read(BoxPipe[0], &stale, sizeof stale) > 0) {
+void* EndDuringBox(void*) {
+    char wake = 0;
+    while (read(WatchPipe[0], &wake, 1) < 0 && errno == EINTR) {
     }
+    if (wake == WakeToEnd && !EndClaimed.exchange(true)) std::exit(0);
+    return nullptr;
 }
 
 // The display library calls this when the connection breaks, and ends the
@@ -113,7 +121,7 @@ void PrepareEnding() {
     // A write to a display that is gone is then reported as an error, not
     // fatal before the settings are written.
     std::signal(SIGPIPE, SIG_IGN);
-    if (pipe2(BoxPipe, O_NONBLOCK | O_CLOEXEC) != 0) BoxPipe[0] = BoxPipe[1] = -1;
+    if (pipe2(WatchPipe, O_CLOEXEC) != 0) WatchPipe[0] = WatchPipe[1] = -1;
     pthread_atfork(nullptr, nullptr, AfterForkInChild);
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
@@ -129,14 +137,22 @@ bool EndRequested() {
 }
 
 // ---------------------------------------------------------------------------
-// The box's process
+// The box
 
 int ShowEndableMessageBox(const SDL_MessageBoxData* box, int* chosen) {
-    DrainBoxPipe();
+    pthread_t watcher;
+    const bool watched = WatchPipe[0] >= 0 && pthread_create(&watcher, nullptr, EndDuringBox, nullptr) == 0;
     BoxShowing.store(true);
+    // A signal that came before the box was marked up woke nothing.
+    if (EndAsked.load()) OnEndSignal(SIGTERM);
     const int shown = SDL_ShowMessageBox(box, chosen);
     BoxShowing.store(false);
-    DrainBoxPipe();
+    // The watcher is ending the process: nothing more is this thread's.
+    if (EndClaimed.exchange(true))
+        for (;;)
+            pause();
+    if (watched && write(WatchPipe[1], &WakeToLeave, 1) == 1) pthread_join(watcher, nullptr);
+    EndClaimed.store(false);
     return shown;
 }
 
@@ -146,6 +162,7 @@ int ShowEndableMessageBox(const SDL_MessageBoxData* box, int* chosen) {
 bool BeginShutdown() {
     ShuttingDown.store(true);
     // The process's end releases the host objects too; over a dead
-    // connection releasing them would wait forever.
-    return !DisplayLost && DisplayConnected();
+    // connection releasing them would wait forever, and while the main thread
+    // is in the box they are its.
+    return !DisplayLost && !BoxShowing.load() && DisplayConnected();
 }

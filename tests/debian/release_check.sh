@@ -10,7 +10,7 @@
 #                                   sid); ROOT, a folder that must not exist
 #                                   yet, is removed at the end
 #
-# Needs root and debootstrap. Prints each pass's ctest summary and fails if
+# Needs root; installs debootstrap where it is missing. Prints each pass's ctest summary and fails if
 # either pass failed.
 set -eu
 suite=${1:?usage: release_check.sh SUITE [ROOT]}
@@ -29,6 +29,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
 
+if ! command -v debootstrap >/dev/null; then
+    apt-get update >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends debootstrap >/dev/null
+fi
 started=$(date +%s)
 debootstrap --variant=minbase "$suite" "$root" >"$root.debootstrap.log" 2>&1 ||
     { tail -20 "$root.debootstrap.log"; echo "debootstrap $suite failed" >&2; exit 1; }
