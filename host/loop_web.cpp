@@ -13,6 +13,7 @@
 
 #include "audio/device.h"
 #include "host/gamepads.h"
+#include "host/page.h"
 #include "host/present.h"
 #include "overlay/settings.h"
 
@@ -62,6 +63,7 @@ void RunPagePass(void* clock) {
 
 void RunMainLoop(FrameClock* clock) {
     SDL_SetEventFilter(DropUnofferedEvents, nullptr);
+    ShowPadKeys();
     emscripten_set_visibilitychange_callback(clock, EM_FALSE, OnVisibilityChange);
     emscripten_set_fullscreenchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, EM_FALSE,
                                              OnFullscreenChange);

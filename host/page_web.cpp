@@ -5,10 +5,36 @@
 // player calls them.
 #include <SDL.h>
 #include <cstdint>
+#include <cstdio>
 #include <emscripten.h>
 
 #include "host/input.h"
+#include "host/page.h"
 #include "overlay/settings.h"
+
+namespace {
+
+// Eight names of at most a few dozen characters each.
+constexpr int PadKeysTextSize = 1024;
+
+} // namespace
+
+void ShowPadKeys() {
+    char text[PadKeysTextSize] = "";
+    size_t length = 0;
+    for (int row = 0; row < PadButtons && length < sizeof text; row++)
+        if (const BindingCode* binding = ButtonOfMenuRow(row)) {
+            const int wrote = std::snprintf(text + length, sizeof text - length, "%s%s", length ? ", " : "",
+                                            BindingName(*binding));
+            if (wrote > 0) length += size_t(wrote);
+        }
+    EM_ASM(
+        {
+            var line = document.getElementById('padkeys');
+            if (line) line.textContent = UTF8ToString($0);
+        },
+        text);
+}
 
 extern "C" {
 

@@ -664,6 +664,16 @@ async function runChecks(launch, origins, golden) {
              drawing;
     });
 
+    await check('the line of keys names the bindings the settings hold', async () => {
+      const want = 'UP, DOWN, LEFT, RIGHT, SPACE, RETURN, Z, X';
+      let line = '';
+      await waitFor('the named keys', async () => {
+        line = await evaluate(page, "document.getElementById('padkeys').textContent");
+        return line === want;
+      });
+      return line;
+    });
+
     await check('the first key starts the sound and takes the note away', async () => {
       const before = await evaluate(page, AudioState);
       expect(before !== 'running', 'the sound ran before any gesture (' + before + ')');
