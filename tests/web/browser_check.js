@@ -696,7 +696,9 @@ async function runChecks(launch, origins, golden) {
       await visible(false);
       await evaluate(page, 'delete document.hidden; delete document.visibilityState');
       await waitFor('the sound to run again', async () => (await evaluate(page, AudioState)) === 'running');
-      expect(await evaluate(page, 'soundNote.hidden'), 'the note asks for a gesture though the sound runs');
+      // The note goes once the page hears of the resumption, a moment after
+      // the context reports it.
+      await waitFor('the note to go while the sound runs', async () => evaluate(page, 'soundNote.hidden'));
       return 'suspended while hidden, running once shown';
     });
 
