@@ -94,7 +94,12 @@ tint() { "$check" "$out/$1.png" "$scale" tint; }
 # Nonzero bytes of the sound written between two file sizes.
 sound_bytes() { tail -c +"$(($1 + 1))" "$work/audio.raw" | head -c "$(($2 - $1))" | tr -d '\000' | wc -c; }
 
-pixels_changed() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+# The count of differing pixels, as a whole number. ImageMagick 7.1.2 and later
+# (Debian unstable) print the count with a fraction and the share in
+# parentheses after it ("0 (0)"), earlier ones the count alone.
+pixels_changed() {
+    { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; } | awk '{ printf "%d\n", $1 + 0.5 }'
+}
 
 audio_size() { stat -c %s "$work/audio.raw" 2>/dev/null || echo 0; }
 
