@@ -76,6 +76,15 @@ size() {
 # At the window's scale, picture column x, row y in window pixels.
 point() { xdotool mousemove --window "$window" $(($1 * $scale + 1)) $(($2 * $scale + 1)); }
 
+# A right click as a hand makes it, the button held a moment: SDL 3 (beneath
+# the compatibility library) lost now and then a press and release that
+# came together, which no mouse sends.
+right_click() {
+    xdotool mousedown 3
+    sleep 0.1
+    xdotool mouseup 3
+}
+
 double_click() {
     point "$1" "$2"
     sleep 0.2
@@ -162,9 +171,9 @@ xdotool key Escape
 wait_for closed_again not heading_shown closed_again || fail "heading still shown after Escape"
 
 # --- The right button opens and closes.
-xdotool click 3
+right_click
 wait_for right_open heading_shown right_open || fail "no heading after the right button"
-xdotool click 3
+right_click
 wait_for right_closed not heading_shown right_closed || fail "heading still shown after the right button"
 
 # --- A click on "2x" makes the window 512 x 448.
