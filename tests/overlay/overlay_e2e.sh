@@ -84,6 +84,15 @@ size() {
 # At the window's scale, picture column x, row y in window pixels.
 point() { xdotool mousemove --window "$window" $(($1 * $scale + 1)) $(($2 * $scale + 1)); }
 
+# A right click as a hand makes it, the button held a moment: SDL 3 (beneath
+# the compatibility library) lost now and then a press and release that
+# came together, which no mouse sends.
+right_click() {
+    xdotool mousedown 3
+    sleep 0.1
+    xdotool mouseup 3
+}
+
 double_click() {
     point "$1" "$2"
     sleep 0.2
@@ -103,7 +112,12 @@ tint() { "$check" "$out/$1.png" "$scale" tint; }
 # Nonzero bytes of the sound written between two file sizes.
 sound_bytes() { tail -c +"$(($1 + 1))" "$work/audio.raw" | head -c "$(($2 - $1))" | tr -d '\000' | wc -c; }
 
-pixels_changed() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; }
+# The count of differing pixels, as a whole number. ImageMagick 7.1.2 and later
+# (Debian unstable) print the count with a fraction and the share in
+# parentheses after it ("0 (0)"), earlier ones the count alone.
+pixels_changed() {
+    { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true; } | awk '{ printf "%d\n", $1 + 0.5 }'
+}
 
 audio_size() { stat -c %s "$work/audio.raw" 2>/dev/null || echo 0; }
 
@@ -166,9 +180,9 @@ xdotool key Escape
 wait_for closed_again not heading_shown closed_again || fail "heading still shown after Escape"
 
 # --- The right button opens and closes.
-xdotool click 3
+right_click
 wait_for right_open heading_shown right_open || fail "no heading after the right button"
-xdotool click 3
+right_click
 wait_for right_closed not heading_shown right_closed || fail "heading still shown after the right button"
 
 # --- A click on "2x" makes the window 512 x 448.
