@@ -641,13 +641,27 @@ async function touch(page, type, points) {
     type, touchPoints: points.map((point, id) => ({ x: point.x, y: point.y, id })) });
 }
 
-async function runChecks(launch, origins, golden) {
-  const { origin, otherOrigin } = origins;
+// Runs `body` with a browser started afresh on a profile of its own; a
+// failure anywhere in it counts as one and says what the browser logged.
+async function inBrowser(launch, body) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'halvenor-profile-'));
   let browser;
-  const pages = [];
   try {
     browser = await launch(profile);
+    await body(browser);
+  } catch (error) {
+    results.push(false);
+    console.log('FAIL ' + browserName + ': ' + error.message + '\n' + (browser ? browser.log() : ''));
+  } finally {
+    if (browser) await browser.end();
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+async function runChecks(launch, origins, golden) {
+  const { origin, otherOrigin } = origins;
+  const pages = [];
+  await inBrowser(launch, async (browser) => {
     const page = await browser.openPage();
     pages.push(page);
 
@@ -911,13 +925,7 @@ async function runChecks(launch, origins, golden) {
         broken.console.some((entry) => entry.type === 'error' && /Unable to initialize/.test(entry.text)));
       return '"' + shown.trim() + '"';
     });
-  } catch (error) {
-    results.push(false);
-    console.log('FAIL ' + browserName + ': ' + error.message + '\n' + (browser ? browser.log() : ''));
-  } finally {
-    if (browser) await browser.end();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
 // A phone, as the browser's device emulation plays one: its screen, its
@@ -926,10 +934,7 @@ const Phone = { width: 390, height: 844, deviceScaleFactor: 3, mobile: true };
 
 async function runPhoneChecks(origins) {
   const { origin } = origins;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'halvenor-profile-'));
-  let browser;
-  try {
-    browser = launchChromium(profile, []);
+  await inBrowser((profile) => launchChromium(profile, []), async (browser) => {
     const phone = await browser.openPage();
     const upright = async () => phone.send('Emulation.setDeviceMetricsOverride',
       { ...Phone, screenOrientation: { type: 'portraitPrimary', angle: 0 } });
@@ -1027,13 +1032,7 @@ async function runPhoneChecks(origins) {
       const errors = phone.console.filter((entry) => entry.type === 'error' || entry.type === 'assert');
       expect(errors.length === 0, errors.map((entry) => entry.text).join('; '));
     });
-  } catch (error) {
-    results.push(false);
-    console.log('FAIL ' + browserName + ': ' + error.message + '\n' + (browser ? browser.log() : ''));
-  } finally {
-    if (browser) await browser.end();
-    fs.rmSync(profile, { recursive: true, force: true });
-  }
+  });
 }
 
 // An X display of its own, for a browser that draws with WebGL on it: its
