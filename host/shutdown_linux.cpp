@@ -50,11 +50,9 @@ pid_t PlayerProcess = 0;
 // library's own with SDL2, in the player's own process with SDL 3 beneath
 // the compatibility library. So a watcher thread ends the player then, as
 // the main thread would after a confirmed quit; a child box dies with the
-// player. The handler wakes it through this pipe, and the main thread back
-// from the box sends it away.
+// player. The handler wakes it through this pipe.
 int WatchPipe[2] = {-1, -1};
 constexpr char WakeToEnd = 'e';
-constexpr char WakeToLeave = 'l';
 
 void OnEndSignal(int) {
     EndAsked.store(true);
@@ -73,12 +71,16 @@ void AfterForkInChild() {
     if (getppid() != PlayerProcess) _exit(1);
 }
 
+// Started once, before any box: a thread made just before the host library
+// forks the box's process made that fork hang under the address checker.
 void* EndDuringBox(void*) {
-    char wake = 0;
-    while (read(WatchPipe[0], &wake, 1) < 0 && errno == EINTR) {
+    for (;;) {
+        char wake = 0;
+        const ssize_t got = read(WatchPipe[0], &wake, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return nullptr;
+        if (wake == WakeToEnd && BoxShowing.load() && !EndClaimed.exchange(true)) std::exit(0);
     }
-    if (wake == WakeToEnd && !EndClaimed.exchange(true)) std::exit(0);
-    return nullptr;
 }
 
 // The display library calls this when the connection breaks, and ends the
@@ -123,6 +125,9 @@ void PrepareEnding() {
     std::signal(SIGPIPE, SIG_IGN);
     if (pipe2(WatchPipe, O_CLOEXEC) != 0) WatchPipe[0] = WatchPipe[1] = -1;
     pthread_atfork(nullptr, nullptr, AfterForkInChild);
+    pthread_t watcher;
+    if (WatchPipe[0] >= 0 && pthread_create(&watcher, nullptr, EndDuringBox, nullptr) == 0)
+        pthread_detach(watcher);
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
@@ -140,8 +145,6 @@ bool EndRequested() {
 // The box
 
 int ShowEndableMessageBox(const SDL_MessageBoxData* box, int* chosen) {
-    pthread_t watcher;
-    const bool watched = WatchPipe[0] >= 0 && pthread_create(&watcher, nullptr, EndDuringBox, nullptr) == 0;
     BoxShowing.store(true);
     // A signal that came before the box was marked up woke nothing.
     if (EndAsked.load()) OnEndSignal(SIGTERM);
@@ -151,7 +154,6 @@ int ShowEndableMessageBox(const SDL_MessageBoxData* box, int* chosen) {
     if (EndClaimed.exchange(true))
         for (;;)
             pause();
-    if (watched && write(WatchPipe[1], &WakeToLeave, 1) == 1) pthread_join(watcher, nullptr);
     EndClaimed.store(false);
     return shown;
 }
