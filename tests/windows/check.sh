@@ -25,13 +25,24 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineserver --wait
 fi
 
+# One server for the whole check. Left to itself the server ends a moment
+# after its last program, and a test that starts in that moment loses its
+# connection ("recvmsg: Connection reset by peer") and fails for nothing of
+# its own. Wine's own background programs are started here, with nothing of
+# ours open: started by a test, they would keep its output open, and ctest
+# would wait on it to the end of its time.
+trap 'wineserver -k 2>/dev/null || true' EXIT INT TERM
+wineserver -p
+wineboot </dev/null >/dev/null 2>&1
 ctest --test-dir "$build/cross" --output-on-failure -j "$(nproc)"
 echo "ok   the unit tests under Wine"
 
 sh tests/support/runner_matches.sh "the runner under Wine" "$build/tools/bin/halvenor-headless" \
     "$build/cross/play" wine "$build/cross/bin/halvenor-headless.exe"
 
-# The player as the zip gives it.
+# The player as the zip gives it, under a server and desktop started anew
+# with the display and sound the player's check gives them.
+wineserver -k 2>/dev/null || true
 work=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT INT TERM
 unzip -q "$top"/halvenor-*-windows-x64.zip -d "$work"
