@@ -73,8 +73,10 @@ cmake --build "$build/native" -j2 --target make-palette make-artwork
 # --- The page ------------------------------------------------------------------
 
 # The library folder alone, so that the machine's own SDL2 stays out; the
-# find root lets the web's libraries be found by path.
-PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig cmake -S "$top" -B "$build/wasm" -G Ninja \
+# find root lets the web's libraries be found by path. Newer emscripten's
+# toolchain file sets the library folder to its own, so the search path
+# names ours as well, which is searched first.
+PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH=$prefix/lib/pkgconfig cmake -S "$top" -B "$build/wasm" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE=$toolchain -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DHALVENOR_TESTS=OFF -DHALVENOR_BENCH=OFF -DHALVENOR_HOST_TOOLS="$build/native/bin" \
     -DHALVENOR_WEB_GAME="${game:-$build/wasm/play}" >/dev/null
