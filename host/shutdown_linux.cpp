@@ -1,7 +1,7 @@
 // How the player ends on Linux and other POSIX systems with an X display.
 //
-//   Signals ............. OnEndSignal, PrepareEnding, EndRequested
-//   The box ............. AfterForkInChild, EndDuringBox, ShowEndableMessageBox
+//   Signals ............. WaitForEndSignals, PrepareEnding, EndRequested
+//   The box ............. AfterForkInChild, EndIfBoxShowing, ShowEndableMessageBox
 //   Lost display ........ OnDisplayLost, DisplayConnected, BeginShutdown
 //
 // A session that ends (a logout, a shutdown, Ctrl+C, a closed terminal)
@@ -17,10 +17,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -35,52 +33,64 @@ constexpr int EndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 // The display library's own status for a lost connection.
 constexpr int LostDisplayStatus = 1;
 
-// Lock-free atomics: the signal handler touches them.
+// The signals' own thread and the main thread both touch these.
 std::atomic<bool> EndAsked{false};
 std::atomic<bool> BoxShowing{false};
 std::atomic<bool> ShuttingDown{false};
 // Claimed by whichever thread ends the process while a box was up: the
-// main thread back from the box, or the box's watcher.
+// main thread back from the box, or the signals' thread.
 std::atomic<bool> EndClaimed{false};
 bool DisplayLost = false;
 pid_t PlayerProcess = 0;
 
-// While the confirmation box is up, the main thread waits in the host
-// library's box loop, which no signal ends: in a child process of the
-// library's own with SDL2, in the player's own process with SDL 3 beneath
-// the compatibility library. So a watcher thread ends the player then, as
-// the main thread would after a confirmed quit; a child box dies with the
-// player. The handler wakes it through this pipe.
-int WatchPipe[2] = {-1, -1};
-constexpr char WakeToEnd = 'e';
+// Blocked in every thread of the player and taken by one thread of their
+// own, which waits for them: no handler runs in the middle of another
+// thread's work, and none waits behind a thread that is itself waiting,
+// as happens wherever handlers are put off to a safe point (under the
+// thread checker, for one).
+sigset_t EndSignalSet;
+pthread_t EndSignalThread;
 
-void OnEndSignal(int) {
-    EndAsked.store(true);
-    if (BoxShowing.load() && write(WatchPipe[1], &WakeToEnd, 1) != 1) return;
+// While the confirmation box is up, the main thread waits in the host
+// library's box loop, which no request to end reaches: in a child process
+// of the library's own with SDL2, in the player's own process with SDL 3
+// beneath the compatibility library. So whichever thread sees the end and
+// the box together ends the player, as the main thread would after a
+// confirmed quit; a child box dies with the player.
+void EndIfBoxShowing() {
+    if (EndAsked.load() && BoxShowing.load() && !EndClaimed.exchange(true)) std::exit(0);
 }
 
-// Runs in every child the player's process forks; only the box's is ours to
-// mind. It is a copy of the player, handlers included: it must die of the
-// signals that end a session rather than take them for the player's, and
-// must never outlive the player.
+// Started once, before any other thread, so that it is the only one that
+// takes these signals; a thread made just before the host library forks
+// the box's process made that fork hang under the address checker.
+void* WaitForEndSignals(void*) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&EndSignalSet, &signal) != 0) continue;
+        EndAsked.store(true);
+        EndIfBoxShowing();
+    }
+}
+
+// A thread a library made with a mask of its own may still be handed one:
+// it goes on to the signals' thread, which takes it as its own.
+void PassOnEndSignal(int signal) {
+    pthread_kill(EndSignalThread, signal);
+}
+
+// Runs in every child the player's process forks. A child is a copy of the
+// player's forking thread alone, mask and handlers included, without the
+// signals' thread: whatever it runs, the signals must reach it as they reach
+// any program. Of the children only the box's is ours to mind: it must die
+// of the signals that end a session, and never outlive the player.
 void AfterForkInChild() {
-    if (!BoxShowing.load()) return;
     for (const int signal : EndSignals)
         std::signal(signal, SIG_DFL);
+    pthread_sigmask(SIG_UNBLOCK, &EndSignalSet, nullptr);
+    if (!BoxShowing.load()) return;
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != PlayerProcess) _exit(1);
-}
-
-// Started once, before any box: a thread made just before the host library
-// forks the box's process made that fork hang under the address checker.
-void* EndDuringBox(void*) {
-    for (;;) {
-        char wake = 0;
-        const ssize_t got = read(WatchPipe[0], &wake, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return nullptr;
-        if (wake == WakeToEnd && BoxShowing.load() && !EndClaimed.exchange(true)) std::exit(0);
-    }
 }
 
 // The display library calls this when the connection breaks, and ends the
@@ -123,17 +133,25 @@ void PrepareEnding() {
     // A write to a display that is gone is then reported as an error, not
     // fatal before the settings are written.
     std::signal(SIGPIPE, SIG_IGN);
-    if (pipe2(WatchPipe, O_CLOEXEC) != 0) WatchPipe[0] = WatchPipe[1] = -1;
-    pthread_atfork(nullptr, nullptr, AfterForkInChild);
-    pthread_t watcher;
-    if (WatchPipe[0] >= 0 && pthread_create(&watcher, nullptr, EndDuringBox, nullptr) == 0)
-        pthread_detach(watcher);
-    struct sigaction action = {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    sigemptyset(&EndSignalSet);
     for (const int signal : EndSignals)
-        sigaction(signal, &action, nullptr);
+        sigaddset(&EndSignalSet, signal);
+    // Every thread made from here on inherits the mask. Without their own
+    // thread the signals stay unblocked and end the player as they would
+    // any program, which loses only the last second's settings.
+    pthread_atfork(nullptr, nullptr, AfterForkInChild);
+    pthread_sigmask(SIG_BLOCK, &EndSignalSet, nullptr);
+    if (pthread_create(&EndSignalThread, nullptr, WaitForEndSignals, nullptr) != 0) {
+        pthread_sigmask(SIG_UNBLOCK, &EndSignalSet, nullptr);
+    } else {
+        pthread_detach(EndSignalThread);
+        struct sigaction action = {};
+        action.sa_handler = PassOnEndSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : EndSignals)
+            sigaction(signal, &action, nullptr);
+    }
     XSetIOErrorHandler(OnDisplayLost);
 }
 
@@ -146,11 +164,12 @@ bool EndRequested() {
 
 int ShowEndableMessageBox(const SDL_MessageBoxData* box, int* chosen) {
     BoxShowing.store(true);
-    // A signal that came before the box was marked up woke nothing.
-    if (EndAsked.load()) OnEndSignal(SIGTERM);
+    // An end that came before the box was marked up found no box.
+    EndIfBoxShowing();
     const int shown = SDL_ShowMessageBox(box, chosen);
     BoxShowing.store(false);
-    // The watcher is ending the process: nothing more is this thread's.
+    // The signals' thread is ending the process: nothing more is this
+    // thread's.
     if (EndClaimed.exchange(true))
         for (;;)
             pause();

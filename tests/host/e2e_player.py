@@ -723,13 +723,23 @@ def kept_before_a_kill(display, binary, root):
         player.kill()
 
 
+# For the thread checker, the software renderer: the GL rasteriser's own
+# worker threads are not built for the checker and would only report
+# themselves.
+UNCHECKED_THREADS_OFF = {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"}
+
+
+def check_no_thread_report(player, status):
+    report = player.stderr()
+    check("WARNING: ThreadSanitizer" not in report, "no thread report:\n" + report)
+    check(status == 0, "ends with status 0 (got %d):\n%s" % (status, report))
+
+
 def sound_and_quit(display, binary, root):
     """The short run for the thread checker: play with sound, press keys,
     open and close the overlay, quit."""
     folder = make_folder(root, "quick")
-    # The software renderer: the GL rasteriser's own worker threads are not
-    # built for the thread checker and would only report themselves.
-    player = Player(display, binary, folder, extra_env={"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "0"})
+    player = Player(display, binary, folder, extra_env=UNCHECKED_THREADS_OFF)
     try:
         player.wait_window()
         player.focus()
@@ -742,10 +752,23 @@ def sound_and_quit(display, binary, root):
             time.sleep(1.0)
         player.key("F10")
         player.answer_box("Return")
-        status = player.wait_exit()
-        report = player.stderr()
-        check("WARNING: ThreadSanitizer" not in report, "no thread report:\n" + report)
-        check(status == 0, "Yes ends with status 0 (got %d):\n%s" % (status, report))
+        check_no_thread_report(player, player.wait_exit())
+    finally:
+        player.kill()
+
+
+def signal_with_the_box_up(display, binary, root):
+    """For the thread checker: the watcher thread ends the player while the
+    main thread waits in the box, the audio thread still running."""
+    folder = make_folder(root, "box")
+    player = Player(display, binary, folder, extra_env=UNCHECKED_THREADS_OFF)
+    try:
+        change_scale(player)
+        player.key("F10")
+        player.confirm_box()
+        os.kill(player.process.pid, signal.SIGTERM)
+        check_no_thread_report(player, player.wait_exit())
+        check(settings_of(folder) == SCALED_CONFIG, "the settings written: %r" % settings_of(folder))
     finally:
         player.kill()
 
@@ -768,7 +791,10 @@ def main():
         print("FAILED: %s\n0 passed, 1 failed" % failure)
         return 1
     if args.quick:
-        scenarios = [("sound and quit", lambda: sound_and_quit(display, args.player, root))]
+        scenarios = [
+            ("sound and quit", lambda: sound_and_quit(display, args.player, root)),
+            ("SIGTERM with the box up", lambda: signal_with_the_box_up(display, args.player, root)),
+        ]
     else:
         scenarios = [
             ("play and quit", lambda: play_and_quit(display, args.player, root, args.probe)),
