@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <poll.h>
 #include <pthread.h>
@@ -55,10 +56,15 @@ pthread_t EndSignalThread;
 // library's box loop, which no request to end reaches: in a child process
 // of the library's own with SDL2, in the player's own process with SDL 3
 // beneath the compatibility library. So whichever thread sees the end and
-// the box together ends the player, as the main thread would after a
-// confirmed quit; a child box dies with the player.
+// the box together ends the player with its settings written, as a
+// confirmed quit would; a child box dies with the player. The libraries'
+// own exit handlers are not run: they would free the display library's
+// locks under the main thread, which may be in the box's loop.
 void EndIfBoxShowing() {
-    if (EndAsked.load() && BoxShowing.load() && !EndClaimed.exchange(true)) std::exit(0);
+    if (!EndAsked.load() || !BoxShowing.load() || EndClaimed.exchange(true)) return;
+    Shutdown();
+    std::fflush(nullptr);
+    _exit(0);
 }
 
 // Started once, before any other thread, so that it is the only one that
