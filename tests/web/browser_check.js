@@ -34,7 +34,11 @@ const PictureHeight = 224;
 const HeadingRgb = [0x80, 0xff, 0x80];
 // What the player's sound is in the page: SDL's context, once it exists.
 const AudioState = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
-const PlayerRunning = "typeof Browser != 'undefined' && Browser.mainLoop.currentFrameNumber > 10";
+// The page's main loop: the runtime's own object in newer emscripten, a
+// part of its Browser object before.
+const MainLoopOf = "(typeof MainLoop != 'undefined' ? MainLoop : Browser.mainLoop)";
+const PlayerRunning =
+  `(typeof MainLoop != 'undefined' || typeof Browser != 'undefined') && ${MainLoopOf}.currentFrameNumber > 10`;
 
 // ---------------------------------------------------------------------------
 // Pictures: PNG files and screenshots as RGB rows
@@ -558,9 +562,9 @@ async function waitForByte(page, byte, shot = () => canvasShot(page)) {
 }
 
 async function passes(page, count) {
-  const pass = await evaluate(page, 'Browser.mainLoop.currentFrameNumber');
+  const pass = await evaluate(page, MainLoopOf + '.currentFrameNumber');
   await waitFor(count + ' passes', async () =>
-    (await evaluate(page, 'Browser.mainLoop.currentFrameNumber')) >= pass + count);
+    (await evaluate(page, MainLoopOf + '.currentFrameNumber')) >= pass + count);
 }
 
 // The overlay's heading, once it has slid all the way in and takes the
@@ -733,7 +737,7 @@ async function runChecks(launch, origins, golden) {
       // hiding can store the change.
       await press(page, 3);
       await waitFor('a 768x672 canvas', async () => (await canvasSize(page)) === '768x672x768x672');
-      await evaluate(page, `Browser.mainLoop.pause();
+      await evaluate(page, `${MainLoopOf}.pause();
         Object.defineProperty(document, 'hidden', { configurable: true, value: true });
         Object.defineProperty(document, 'visibilityState', { configurable: true, value: 'hidden' });
         document.dispatchEvent(new Event('visibilitychange'))`);
@@ -807,7 +811,7 @@ async function runChecks(launch, origins, golden) {
 
     // A figure, not a check: frames are read from the cartridge's counter
     // at intervals shorter than its 64 frames.
-    const passesAt = () => evaluate(page, 'Browser.mainLoop.currentFrameNumber');
+    const passesAt = () => evaluate(page, MainLoopOf + '.currentFrameNumber');
     const start = Date.now();
     const firstPasses = await passesAt();
     let last = (await padBands(page)).frames;
