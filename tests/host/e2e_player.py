@@ -516,6 +516,9 @@ def changed_share(a, b):
     return sum(1 for i in range(0, len(a[2]), 3) if a[2][i : i + 3] != b[2][i : i + 3]) / pixels
 
 
+JUMP_PRESSES = 4
+
+
 def demo_game(display, binary, root, play):
     """The bundled game: its title music is heard, Start (Return) begins the
     play, and A (X) makes the runner jump off the ground. At scale 3 the
@@ -545,16 +548,20 @@ def demo_game(display, binary, root, play):
             interval=0.05,
         )
 
-        display.xdotool("keydown", "x")
-        try:
-            poll(
-                lambda: dark_pixels(display.screenshot(player.window), 330, 480, 450, 560) < 20,
-                "A (X) to make the runner jump",
-                timeout=5.0,
-                interval=0.05,
-            )
-        finally:
-            display.xdotool("keyup", "x")
+        # A jump is out of that box for about half a second, which a
+        # screenshot on a busy machine can miss: the runner jumps again on
+        # each new press, a few presses in all.
+        airborne = lambda: dark_pixels(display.screenshot(player.window), 330, 480, 450, 560) < 20
+        for press in range(JUMP_PRESSES):
+            display.xdotool("keydown", "x")
+            try:
+                poll(airborne, "A (X) to make the runner jump", timeout=2.0, interval=0.02)
+                break
+            except Failure:
+                if press == JUMP_PRESSES - 1:
+                    raise
+            finally:
+                display.xdotool("keyup", "x")
     finally:
         player.kill()
 
