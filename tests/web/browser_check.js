@@ -733,11 +733,13 @@ async function runChecks(launch, origins, golden) {
     });
 
     await check('a change is stored as the page is hidden, without waiting', async () => {
-      // The passes stop, as in a tab that goes away, so that only the
-      // hiding can store the change.
+      // The passes stop, as in a tab that goes away, whose browser stops
+      // the frame timer, so that only the hiding can store the change.
+      // Pausing the runtime's loop instead would end the program in newer
+      // emscripten, which takes a loop paused from outside for one ended.
       await press(page, 3);
       await waitFor('a 768x672 canvas', async () => (await canvasSize(page)) === '768x672x768x672');
-      await evaluate(page, `${MainLoopOf}.pause();
+      await evaluate(page, `window.requestAnimationFrame = () => 0;
         Object.defineProperty(document, 'hidden', { configurable: true, value: true });
         Object.defineProperty(document, 'visibilityState', { configurable: true, value: 'hidden' });
         document.dispatchEvent(new Event('visibilitychange'))`);
