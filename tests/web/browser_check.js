@@ -35,10 +35,10 @@ const HeadingRgb = [0x80, 0xff, 0x80];
 // What the player's sound is in the page: SDL's context, once it exists.
 const AudioState = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'";
 // The page's main loop: the runtime's own object in newer emscripten, a
-// part of its Browser object before.
-const MainLoopOf = "(typeof MainLoop != 'undefined' ? MainLoop : Browser.mainLoop)";
-const PlayerRunning =
-  `(typeof MainLoop != 'undefined' || typeof Browser != 'undefined') && ${MainLoopOf}.currentFrameNumber > 10`;
+// part of its Browser object before; nothing before the runtime is there.
+const MainLoopOf =
+  "(typeof MainLoop != 'undefined' ? MainLoop : typeof Browser != 'undefined' ? Browser.mainLoop : {})";
+const PlayerRunning = `${MainLoopOf}.currentFrameNumber > 10`;
 
 // ---------------------------------------------------------------------------
 // Pictures: PNG files and screenshots as RGB rows
