@@ -765,7 +765,7 @@ def sound_and_quit(display, binary, root):
 
 
 def signal_with_the_box_up(display, binary, root):
-    """For the thread checker: the watcher thread ends the player while the
+    """For the thread checker: the signals' thread ends the player while the
     main thread waits in the box, the audio thread still running."""
     folder = make_folder(root, "box")
     player = Player(display, binary, folder, extra_env=UNCHECKED_THREADS_OFF)
