@@ -28,6 +28,7 @@ Every process is started here and ended here by its process id.
 import array
 import os
 import shutil
+import socket
 import subprocess
 import threading
 import time
@@ -134,21 +135,16 @@ class SoundSession:
     def start_server(self):
         """Starts the server and returns once its PulseAudio service knows the
         sink as the default output."""
-        # Each in a session of its own, as a desktop's service manager starts
-        # them: the kernel shares the processor between sessions first, so a
-        # server that shared the caller's session would share its load.
-        for program in ("pipewire", "wireplumber", "pipewire-pulse"):
-            self.servers.append(
-                subprocess.Popen(
-                    [program], env=self.env, stdout=subprocess.DEVNULL, stderr=self._log(program),
-                    start_new_session=True,
-                )
-            )
+        # The session manager and the PulseAudio service end at once when
+        # the server's socket does not answer yet, so they start once it
+        # does, as a desktop's service manager orders them.
+        self._start("pipewire")
+        _poll(self._server_answers, "the sound server's socket")
+        self._start("wireplumber")
+        self._start("pipewire-pulse")
 
         def ready():
-            for server in self.servers:
-                if server.poll() is not None:
-                    raise Failure("%s ended at start (status %s)" % (server.args[0], server.returncode))
+            self._check_running()
             listed = self.pactl("list", "short", "sinks")
             if listed.returncode != 0 or not all(sink.encode() in listed.stdout for sink in self.sinks):
                 return False
@@ -159,6 +155,32 @@ class SoundSession:
             return False
 
         _poll(ready, "the sound server and its default sink")
+
+    def _start(self, program):
+        # Each in a session of its own, as a desktop's service manager starts
+        # them: the kernel shares the processor between sessions first, so a
+        # server that shared the caller's session would share its load.
+        self.servers.append(
+            subprocess.Popen(
+                [program], env=self.env, stdout=subprocess.DEVNULL, stderr=self._log(program),
+                start_new_session=True,
+            )
+        )
+
+    def _check_running(self):
+        for server in self.servers:
+            if server.poll() is not None:
+                raise Failure("%s ended at start (status %s)" % (server.args[0], server.returncode))
+
+    def _server_answers(self):
+        self._check_running()
+        # A socket file left by an earlier server is there but refuses.
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+            try:
+                probe.connect(os.path.join(self.env["XDG_RUNTIME_DIR"], "pipewire-0"))
+            except OSError:
+                return False
+        return True
 
     def stop_server(self):
         # The service first, as a crash of the whole server would leave it.
